@@ -1,0 +1,147 @@
+// summa, korrutis and erinevad over chosen runs, over runs at the widths of their lanes and
+// blocks, and against independent oracles on random runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+std::int32_t summa(const std::int32_t* a, std::int32_t n);
+std::int32_t korrutis(const std::int32_t* a, std::int32_t n);
+bool erinevad(const std::int32_t* b, std::int32_t m);
+
+namespace {
+
+constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
+
+std::string describe(const std::vector<std::int32_t>& run, std::int32_t count)
+{
+    std::string text = "run {";
+    for (std::size_t i = 0; i < run.size(); ++i) text += (i == 0 ? "" : ", ") + std::to_string(run[i]);
+    return text + "}, count " + std::to_string(count);
+}
+
+// The run lives in an exactly sized heap block, so that a sanitizer catches a read past its
+// end; an empty run is handed over as a null pointer.
+void check(const std::vector<std::int32_t>& run, std::int32_t count, std::int32_t sum, std::int32_t product,
+           bool distinct)
+{
+    const std::int32_t* first = run.empty() ? nullptr : run.data();
+    SCOPED_TRACE(describe(run, count));
+    EXPECT_EQ(summa(first, count), sum);
+    EXPECT_EQ(korrutis(first, count), product);
+    EXPECT_EQ(erinevad(first, count), distinct);
+}
+
+// The independent answers: 64-bit arithmetic taken modulo 2^32, and a sorted copy.
+std::int32_t wrap(std::int64_t value)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+std::int32_t oracle_sum(const std::vector<std::int32_t>& run)
+{
+    std::int64_t sum = 0;
+    for (const std::int32_t x : run) sum += x;
+    return wrap(sum);
+}
+
+std::int32_t oracle_product(const std::vector<std::int32_t>& run)
+{
+    std::uint64_t product = 1;
+    for (const std::int32_t x : run) product = (product * static_cast<std::uint32_t>(x)) & 0xFFFF'FFFFU;
+    return wrap(static_cast<std::int64_t>(product));
+}
+
+bool oracle_distinct(std::vector<std::int32_t> run)
+{
+    std::sort(run.begin(), run.end());
+    return std::adjacent_find(run.begin(), run.end()) == run.end();
+}
+
+void check_against_oracles(const std::vector<std::int32_t>& run)
+{
+    check(run, static_cast<std::int32_t>(run.size()), oracle_sum(run), oracle_product(run), oracle_distinct(run));
+}
+
+// A run of distinct values whose sum and product are not trivially zero.
+std::vector<std::int32_t> distinct_run(std::size_t length)
+{
+    std::vector<std::int32_t> run(length);
+    for (std::size_t i = 0; i < length; ++i) run[i] = static_cast<std::int32_t>(2 * i + 1) * (i % 2 == 0 ? 1 : -1);
+    return run;
+}
+
+struct Row {
+    std::vector<std::int32_t> run;
+    std::int32_t count;
+    std::int32_t sum;
+    std::int32_t product;
+    bool distinct;
+};
+
+TEST(Functions, ChosenRuns)
+{
+    const std::vector<std::int32_t> far_duplicate = [] {
+        std::vector<std::int32_t> run = distinct_run(40);
+        run.back() = run.front();
+        return run;
+    }();
+    const Row rows[] = {
+        // run                        count    sum                         product    distinct
+        {{3, 4, 5, 3},                4,       15,                         180,       false},  // the built-in run
+        {{},                          0,       0,                          1,         true},
+        {{},                          -1,      0,                          1,         true},
+        {{},                          int_min, 0,                          1,         true},
+        {{-7},                        1,       -7,                         -7,        true},
+        {{9, 9},                      2,       18,                         81,        false},
+        {{9, -9},                     2,       0,                          -81,       true},
+        {{4, 4},                      1,       4,                          4,         true},   // the count bounds the run
+        {far_duplicate,               40,      oracle_sum(far_duplicate),  oracle_product(far_duplicate), false},
+        {{5, 0, 7},                   3,       12,                         0,         true},
+        {{-2, -3, 4},                 3,       -1,                         24,        true},
+        {{int_max, 1},                2,       int_min,                    int_max,   true},
+        {{65536, 65536},              2,       131072,                     0,         false},
+        {{int_min, int_min},          2,       0,                          0,         false},
+        {{int_min, -1},               2,       int_max,                    int_min,   true},
+    };
+    for (const Row& row : rows) check(row.run, row.count, row.sum, row.product, row.distinct);
+}
+
+// Lengths on both sides of every lane and block width up to 64 elements, with and without an
+// equal pair; for short runs, an equal pair at every pair of positions.
+TEST(Functions, LaneAndBlockBoundaries)
+{
+    for (std::size_t length = 0; length <= 67; ++length) check_against_oracles(distinct_run(length));
+
+    for (std::size_t length = 2; length <= 40; ++length)
+        for (std::size_t i = 0; i < length; ++i)
+            for (std::size_t j = i + 1; j < length; ++j) {
+                std::vector<std::int32_t> run = distinct_run(length);
+                run[j] = run[i];
+                SCOPED_TRACE("equal pair at " + std::to_string(i) + " and " + std::to_string(j));
+                check_against_oracles(run);
+            }
+}
+
+TEST(Functions, RandomRunsAgreeWithOracles)
+{
+    constexpr std::uint32_t seed = 20261220;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> length(0, 300);
+    std::uniform_int_distribution<std::int32_t> any_value(int_min, int_max);
+    std::uniform_int_distribution<std::int32_t> small_value(-200, 200);  // makes equal pairs likely
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::vector<std::int32_t> run(length(random));
+        const bool small = trial % 2 == 0;
+        for (std::int32_t& x : run) x = small ? small_value(random) : any_value(random);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
+        check_against_oracles(run);
+    }
+}
+
+}  // namespace
