@@ -1,0 +1,26 @@
+# Fails unless PROGRAM is a 32-bit Windows console program that imports only system DLLs.
+# Run with -DOBJDUMP=<objdump of the target> -DPROGRAM=<.exe>.
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed")
+endif()
+
+if(NOT headers MATCHES "file format pei-i386")
+    message(FATAL_ERROR "${PROGRAM} is not a 32-bit Windows executable")
+endif()
+if(NOT headers MATCHES "Subsystem[ \t]+0*3[ \t]+\\(Windows CUI\\)")
+    message(FATAL_ERROR "${PROGRAM} is not a console program")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
+list(TRANSFORM imports REPLACE "DLL Name: " "")
+if(NOT imports)
+    message(FATAL_ERROR "no imports found in ${PROGRAM}")
+endif()
+foreach(dll IN LISTS imports)
+    string(TOLOWER "${dll}" name)
+    if(NOT name MATCHES "^(kernel32|msvcrt)\\.dll$")
+        message(FATAL_ERROR "${PROGRAM} imports ${dll}, which Windows does not provide")
+    endif()
+endforeach()
+message(STATUS "${PROGRAM} imports: ${imports}")
