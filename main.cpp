@@ -41,13 +41,13 @@ bool erinevad(const int32_t* b, int32_t m)
 {
     // Comparing an element with a block of later ones without a branch per pair lets the
     // compiler vectorize the comparisons; testing each block still stops at the first equal pair.
-    constexpr int32_t block = 16;
+    constexpr int32_t block = 32;
     for (int32_t i = 0; i < m; ++i) {
         int32_t j = i + 1;
         for (; m - j >= block; j += block) {
-            bool equal = false;
-            for (int32_t k = 0; k < block; ++k) equal |= b[i] == b[j + k];
-            if (equal) return false;
+            uint32_t equal = 0;
+            for (int32_t k = 0; k < block; ++k) equal |= static_cast<uint32_t>(b[i] == b[j + k]);
+            if (equal != 0) return false;
         }
         for (; j < m; ++j)
             if (b[i] == b[j]) return false;
