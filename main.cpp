@@ -7,6 +7,10 @@
 #include <iostream>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using namespace std;
 
 // Addition and multiplication modulo 2^32 are associative and commutative, so independent lanes
@@ -34,7 +38,28 @@ int32_t summa(const int32_t* a, int32_t n)
 
 int32_t korrutis(const int32_t* a, int32_t n)
 {
+#ifdef __SSE2__
+    // SSE2 has no 32-bit vector multiply, and a compiler's emulation repacks the lanes after
+    // every multiply. _mm_mul_epu32 multiplies the even 32-bit lanes into 64 bits whose low half
+    // is the product modulo 2^32, so lanes kept in that form need no repacking until the end.
+    constexpr int32_t vectors = 4;
+    __m128i lane[2 * vectors];
+    for (__m128i& l : lane) l = _mm_set1_epi32(1);
+    int32_t i = 0;
+    for (; n - i >= 4 * vectors; i += 4 * vectors)
+        for (int32_t k = 0; k < vectors; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4 * k));
+            lane[2 * k] = _mm_mul_epu32(lane[2 * k], x);
+            lane[2 * k + 1] = _mm_mul_epu32(lane[2 * k + 1], _mm_srli_epi64(x, 32));
+        }
+    __m128i product = lane[0];
+    for (int32_t k = 1; k < 2 * vectors; ++k) product = _mm_mul_epu32(product, lane[k]);
+    product = _mm_mul_epu32(product, _mm_srli_si128(product, 8));
+    const auto s = static_cast<uint32_t>(_mm_cvtsi128_si32(product));
+    return static_cast<int32_t>(s * fold(a + i, n - i, 1, multiplies<uint32_t>()));
+#else
     return static_cast<int32_t>(fold(a, n, 1, multiplies<uint32_t>()));
+#endif
 }
 
 bool erinevad(const int32_t* b, int32_t m)
