@@ -1,6 +1,7 @@
 // array-report: prints the sum, the product and the pairwise distinctness of a built-in run of
 // four integers, one line each.
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -17,7 +18,7 @@ using namespace std;
 // give the same result in any order while letting the compiler vectorize and overlap them;
 // unsigned arithmetic wraps where signed overflow would be undefined.
 template <typename Operation>
-static uint32_t fold(const int32_t* a, int32_t n, uint32_t identity, Operation operation)
+static uint32_t fold(const int32_t* a, int32_t n, Operation operation, uint32_t identity)
 {
     constexpr int32_t lanes = 16;
     uint32_t lane[lanes];
@@ -33,7 +34,7 @@ static uint32_t fold(const int32_t* a, int32_t n, uint32_t identity, Operation o
 
 int32_t summa(const int32_t* a, int32_t n)
 {
-    return static_cast<int32_t>(fold(a, n, 0, plus<uint32_t>()));
+    return static_cast<int32_t>(fold(a, n, plus<uint32_t>(), 0));
 }
 
 int32_t korrutis(const int32_t* a, int32_t n)
@@ -42,23 +43,24 @@ int32_t korrutis(const int32_t* a, int32_t n)
     // SSE2 has no 32-bit vector multiply, and a compiler's emulation repacks the lanes after
     // every multiply. _mm_mul_epu32 multiplies the even 32-bit lanes into 64 bits whose low half
     // is the product modulo 2^32, so lanes kept in that form need no repacking until the end.
-    constexpr int32_t vectors = 4;
-    __m128i lane[2 * vectors];
-    for (__m128i& l : lane) l = _mm_set1_epi32(1);
+    constexpr ptrdiff_t vectors = 4;
+    __m128i even[vectors];
+    __m128i odd[vectors];
+    for (ptrdiff_t k = 0; k < vectors; ++k) even[k] = odd[k] = _mm_set1_epi32(1);
     int32_t i = 0;
     for (; n - i >= 4 * vectors; i += 4 * vectors)
-        for (int32_t k = 0; k < vectors; ++k) {
+        for (ptrdiff_t k = 0; k < vectors; ++k) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 4 * k));
-            lane[2 * k] = _mm_mul_epu32(lane[2 * k], x);
-            lane[2 * k + 1] = _mm_mul_epu32(lane[2 * k + 1], _mm_srli_epi64(x, 32));
+            even[k] = _mm_mul_epu32(even[k], x);
+            odd[k] = _mm_mul_epu32(odd[k], _mm_srli_epi64(x, 32));
         }
-    __m128i product = lane[0];
-    for (int32_t k = 1; k < 2 * vectors; ++k) product = _mm_mul_epu32(product, lane[k]);
+    __m128i product = _mm_set1_epi32(1);
+    for (ptrdiff_t k = 0; k < vectors; ++k) product = _mm_mul_epu32(product, _mm_mul_epu32(even[k], odd[k]));
     product = _mm_mul_epu32(product, _mm_srli_si128(product, 8));
     const auto s = static_cast<uint32_t>(_mm_cvtsi128_si32(product));
-    return static_cast<int32_t>(s * fold(a + i, n - i, 1, multiplies<uint32_t>()));
+    return static_cast<int32_t>(s * fold(a + i, n - i, multiplies<uint32_t>(), 1));
 #else
-    return static_cast<int32_t>(fold(a, n, 1, multiplies<uint32_t>()));
+    return static_cast<int32_t>(fold(a, n, multiplies<uint32_t>(), 1));
 #endif
 }
 

@@ -63,7 +63,10 @@ void run_unsigned(benchmark::State& state, Function function)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void summa_(benchmark::State& state) { run_signed(state, summa, distinct_run(state.range(0))); }
+void summa_(benchmark::State& state)
+{
+    run_signed(state, summa, distinct_run(state.range(0)));
+}
 void accumulate_sum(benchmark::State& state)
 {
     run_unsigned(state, [](auto first, auto last) { return std::accumulate(first, last, std::uint32_t{0}); });
@@ -73,7 +76,10 @@ void reduce_sum(benchmark::State& state)
     run_unsigned(state, [](auto first, auto last) { return std::reduce(first, last, std::uint32_t{0}); });
 }
 
-void korrutis_(benchmark::State& state) { run_signed(state, korrutis, distinct_run(state.range(0))); }
+void korrutis_(benchmark::State& state)
+{
+    run_signed(state, korrutis, distinct_run(state.range(0)));
+}
 void accumulate_product(benchmark::State& state)
 {
     run_unsigned(state, [](auto first, auto last) {
@@ -87,8 +93,14 @@ void reduce_product(benchmark::State& state)
     });
 }
 
-void erinevad_(benchmark::State& state) { run_signed(state, erinevad, distinct_run(state.range(0))); }
-void nested_loop(benchmark::State& state) { run_signed(state, nested_loop_distinct, distinct_run(state.range(0))); }
+void erinevad_(benchmark::State& state)
+{
+    run_signed(state, erinevad, distinct_run(state.range(0)));
+}
+void nested_loop(benchmark::State& state)
+{
+    run_signed(state, nested_loop_distinct, distinct_run(state.range(0)));
+}
 void erinevad_equal_first_pair(benchmark::State& state)
 {
     std::vector<std::int32_t> run = distinct_run(state.range(0));
@@ -110,6 +122,14 @@ BENCHMARK(erinevad_)->Name("erinevad")->Arg(small)->Arg(medium);
 BENCHMARK(nested_loop)->Arg(small)->Arg(medium);
 BENCHMARK(erinevad_equal_first_pair)->Arg(large);
 
+// One target: our benchmark against the fastest of the others, as a ratio of their times.
+struct Target {
+    const char* what;
+    double at_least;
+    std::string ours;
+    std::vector<std::string> others;
+};
+
 // Shows every run as usual and keeps each benchmark's best time per iteration over its
 // repetitions for the ratios: the best is the time least disturbed by the rest of the machine.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -128,21 +148,22 @@ public:
     }
 
     // Prints one ratio, larger is better; returns whether it meets its target.
-    bool ratio(const std::string& label, const std::string& faster, const std::vector<std::string>& slower,
-               double at_least) const
+    bool ratio(const Target& target) const
     {
-        if (!has(faster) || !std::all_of(slower.begin(), slower.end(), [&](const auto& name) { return has(name); }))
-            return true;  // not measured in this run (a filter left it out)
-        double best = seconds_.at(slower.front());
-        for (const std::string& name : slower) best = std::min(best, seconds_.at(name));
-        const double value = best / seconds_.at(faster);
-        std::printf("%-52s %9.2fx   target >= %.2fx   %s\n", label.c_str(), value, at_least,
-                    value >= at_least ? "met" : "MISSED");
-        return value >= at_least;
+        const auto measured = [this](const std::string& name) { return has(name); };
+        if (!measured(target.ours) || !std::all_of(target.others.begin(), target.others.end(), measured))
+            return true;  // a filter left it out of this run
+        double fastest_other = seconds_.at(target.others.front());
+        for (const std::string& name : target.others) fastest_other = std::min(fastest_other, seconds_.at(name));
+        const double value = fastest_other / seconds_.at(target.ours);
+        const bool met = value >= target.at_least;
+        std::printf("%-52s %9.2fx   target >= %.2fx   %s\n", target.what, value, target.at_least,
+                    met ? "met" : "MISSED");
+        return met;
     }
 
 private:
-    bool has(const std::string& name) const { return seconds_.count(name) != 0; }
+    bool has(const std::string& name) const { return seconds_.contains(name); }
     std::map<std::string, double> seconds_;
 };
 
@@ -157,18 +178,22 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::printf("\n%-52s %10s\n", "ratio (time of the other / time of ours)", "measured");
+    // clang-format off
+    const std::vector<Target> targets = {
+        // what                                                  at least  ours                                 the others
+        {"summa vs best of accumulate, reduce at 4096",          1.5,  "summa/4096",    {"accumulate_sum/4096", "reduce_sum/4096"}},
+        {"summa vs best of accumulate, reduce at 1048576",       1.5,  "summa/1048576", {"accumulate_sum/1048576", "reduce_sum/1048576"}},
+        {"korrutis vs best of accumulate, reduce at 4096",       1.0,  "korrutis/4096",
+                                                                       {"accumulate_product/4096", "reduce_product/4096"}},
+        {"korrutis vs best of accumulate, reduce at 1048576",    1.0,  "korrutis/1048576",
+                                                                       {"accumulate_product/1048576", "reduce_product/1048576"}},
+        {"erinevad vs nested loop at 4096",                      2.5,  "erinevad/4096", {"nested_loop/4096"}},
+        // An equal first pair must end the search at once: under 1% of one summa pass.
+        {"summa pass vs erinevad, equal first pair, at 1048576", 100.0, "erinevad_equal_first_pair/1048576", {"summa/1048576"}},
+    };
+    // clang-format on
     bool met = true;
-    for (const char* size : {"4096", "1048576"})
-        met &= reporter.ratio(std::string("summa vs best of accumulate, reduce at ") + size, std::string("summa/") + size,
-                              {std::string("accumulate_sum/") + size, std::string("reduce_sum/") + size}, 1.5);
-    for (const char* size : {"4096", "1048576"})
-        met &= reporter.ratio(std::string("korrutis vs best of accumulate, reduce at ") + size,
-                              std::string("korrutis/") + size,
-                              {std::string("accumulate_product/") + size, std::string("reduce_product/") + size}, 1.0);
-    met &= reporter.ratio("erinevad vs nested loop at 4096", "erinevad/4096", {"nested_loop/4096"}, 2.5);
-    // An equal first pair must end the search at once: under 1% of one summa pass.
-    met &= reporter.ratio("summa pass vs erinevad, equal first pair, at 1048576", "erinevad_equal_first_pair/1048576",
-                          {"summa/1048576"}, 100.0);
+    for (const Target& target : targets) met &= reporter.ratio(target);
     std::printf("%s\n", met ? "every target met" : "some target MISSED");
     return 0;
 }

@@ -91,6 +91,7 @@ TEST(Functions, ChosenRuns)
         run.back() = run.front();
         return run;
     }();
+    // clang-format off
     const Row rows[] = {
         // run                        count    sum                         product    distinct
         {{3, 4, 5, 3},                4,       15,                         180,       false},  // the built-in run
@@ -109,6 +110,7 @@ TEST(Functions, ChosenRuns)
         {{int_min, int_min},          2,       0,                          0,         false},
         {{int_min, -1},               2,       int_max,                    int_min,   true},
     };
+    // clang-format on
     for (const Row& row : rows) check(row.run, row.count, row.sum, row.product, row.distinct);
 }
 

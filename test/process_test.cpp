@@ -68,9 +68,9 @@ Handle temporary_file()
     char folder[MAX_PATH];
     char path[MAX_PATH];
     if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "art", 0, path) == 0) return Handle();
-    return Handle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                              nullptr));
+    return Handle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
 std::string read_from_start(const Handle& file)
@@ -107,11 +107,10 @@ Outcome run_program(const std::vector<std::string>& arguments, Output output)
         break;
     case Output::packets: {
         const std::string name = R"(\\.\pipe\array-report-test-)" + std::to_string(GetCurrentProcessId());
-        packet_reader = Handle(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND,
-                                                PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 65536, 0,
-                                                nullptr));
-        packet_writer =
-            Handle(CreateFileA(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
+        packet_reader =
+            Handle(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND,
+                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 65536, 0, nullptr));
+        packet_writer = Handle(CreateFileA(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
         out = packet_writer.get();
         break;
     }
@@ -136,7 +135,8 @@ Outcome run_program(const std::vector<std::string>& arguments, Output output)
     startup.hStdOutput = out;
     startup.hStdError = err_file.get();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         ADD_FAILURE() << "CreateProcess " << command_line << ": " << GetLastError();
         return run;
     }
@@ -273,8 +273,7 @@ Outcome run_program(const std::vector<std::string>& arguments, Output output)
         return run;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
     if (output == Output::packets) {
@@ -292,7 +291,10 @@ Outcome run_program(const std::vector<std::string>& arguments, Output output)
     return run;
 }
 
-bool full_device_available() { return true; }
+bool full_device_available()
+{
+    return true;
+}
 
 #endif
 
@@ -335,11 +337,13 @@ TEST(Process, ReportsAFailedWrite)
         Output output;
         int error;
     };
+    // clang-format off
     const Row rows[] = {
         // name                      output           reason
         {"standard output closed",  Output::closed,  EBADF},
         {"full device",             Output::full,    ENOSPC},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.output == Output::full && !full_device_available()) {
