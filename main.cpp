@@ -106,6 +106,6 @@ int main()
     // One write, so that the diagnostic stays one line among other programs' output.
     string message = "array-report: write error";
     if (write_error > 0) message += string(": ") + strerror(write_error);
-    cerr << message + '\n' << flush;
+    cerr << message + '\n';
     return 1;
 }
