@@ -83,6 +83,13 @@ std::string read_from_start(const Handle& file)
     return text;
 }
 
+// Wine shows the host's root as drive Z:; elsewhere there is no full device.
+Handle open_full_device()
+{
+    return Handle(CreateFileA(R"(Z:\dev\full)", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                              OPEN_EXISTING, 0, nullptr));
+}
+
 Outcome run_program(const std::vector<std::string>& arguments, Output output)
 {
     Outcome run;
@@ -117,9 +124,7 @@ Outcome run_program(const std::vector<std::string>& arguments, Output output)
     case Output::closed:
         break;
     case Output::full:
-        // Wine shows the host's root as drive Z:.
-        out_file = Handle(CreateFileA(R"(Z:\dev\full)", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                      OPEN_EXISTING, 0, nullptr));
+        out_file = open_full_device();
         if (out_file.get() == nullptr) return run;
         out = out_file.get();
         break;
@@ -164,9 +169,7 @@ Outcome run_program(const std::vector<std::string>& arguments, Output output)
 
 bool full_device_available()
 {
-    return Handle(CreateFileA(R"(Z:\dev\full)", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr))
-               .get() != nullptr;
+    return open_full_device().get() != nullptr;
 }
 
 #else
