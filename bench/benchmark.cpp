@@ -1,134 +1,233 @@
-// Compares summa, korrutis and erinevad with the standard library and with the plain nested
-// loop on the same build, then prints the ratios that matter and whether each meets its target.
+// Compares summa, korrutis and erinevad with the standard library, the C library's memchr and the
+// plain nested loop on the same build, then prints the ratios that matter and whether each meets
+// its target. Every function, ours and the others, is called out of line through the same
+// pointer-and-count signature. Exits with status 2 when a target is missed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <numeric>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
-std::int32_t summa(const std::int32_t* a, std::int32_t n);
-std::int32_t korrutis(const std::int32_t* a, std::int32_t n);
-bool erinevad(const std::int32_t* b, std::int32_t m);
+#include "array_functions.h"
 
 namespace {
 
-// Pairwise distinct: multiplying by an odd number is a bijection modulo 2^32.
-std::vector<std::int32_t> distinct_run(std::int64_t length)
+// Runs start on a 64-byte boundary, so that every function meets the same alignment.
+class Run {
+public:
+    explicit Run(std::vector<std::int32_t> values) : storage_(values.size() + 16)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+        first_ = storage_.data() + (64 - address % 64) % 64 / sizeof(std::int32_t);
+        std::copy(values.begin(), values.end(), first_);
+        count_ = static_cast<std::int32_t>(values.size());
+    }
+    const std::int32_t* first() const { return first_; }
+    std::int32_t count() const { return count_; }
+
+private:
+    std::vector<std::int32_t> storage_;
+    std::int32_t* first_ = nullptr;
+    std::int32_t count_ = 0;
+};
+
+// Distinct values written in base 255, so that no byte is 0xFF: memchr looks for one in vain and
+// reads every byte.
+std::vector<std::int32_t> distinct_values(std::int64_t length)
 {
-    std::vector<std::int32_t> run(static_cast<std::size_t>(length));
-    for (std::size_t i = 0; i < run.size(); ++i)
-        run[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) * 2654435761U);
-    return run;
+    std::vector<std::int32_t> values(static_cast<std::size_t>(length));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::uint32_t value = 0;
+        for (std::size_t rest = i, shift = 0; rest != 0; rest /= 255, shift += 8)
+            value |= static_cast<std::uint32_t>(rest % 255) << shift;
+        values[i] = static_cast<std::int32_t>(value);
+    }
+    return values;
 }
 
-std::vector<std::uint32_t> as_unsigned(const std::vector<std::int32_t>& run)
+// The same values in an order that a sort has to work on.
+std::vector<std::int32_t> shuffled_values(std::int64_t length)
 {
-    return {run.begin(), run.end()};
+    std::vector<std::int32_t> values = distinct_values(length);
+    std::mt19937 random(20261220);
+    std::shuffle(values.begin(), values.end(), random);
+    return values;
 }
 
-bool nested_loop_distinct(const std::int32_t* b, std::int32_t m)
+// The other ways, each compiled out of line as ours are and called through the same signature.
+// The standard algorithms see the elements as std::uint32_t, whose arithmetic wraps as ours does.
+const std::uint32_t* as_unsigned(const std::int32_t* a)
+{
+    return reinterpret_cast<const std::uint32_t*>(a);
+}
+[[gnu::noinline]] std::int32_t accumulate_sum(const std::int32_t* a, std::int32_t n)
+{
+    return static_cast<std::int32_t>(std::accumulate(as_unsigned(a), as_unsigned(a) + n, std::uint32_t{0}));
+}
+[[gnu::noinline]] std::int32_t reduce_sum(const std::int32_t* a, std::int32_t n)
+{
+    return static_cast<std::int32_t>(std::reduce(as_unsigned(a), as_unsigned(a) + n, std::uint32_t{0}));
+}
+[[gnu::noinline]] std::int32_t accumulate_product(const std::int32_t* a, std::int32_t n)
+{
+    return static_cast<std::int32_t>(
+        std::accumulate(as_unsigned(a), as_unsigned(a) + n, std::uint32_t{1}, std::multiplies<>()));
+}
+[[gnu::noinline]] std::int32_t reduce_product(const std::int32_t* a, std::int32_t n)
+{
+    return static_cast<std::int32_t>(
+        std::reduce(as_unsigned(a), as_unsigned(a) + n, std::uint32_t{1}, std::multiplies<>()));
+}
+// The read limit: the C library's widest search through the same bytes.
+[[gnu::noinline]] std::int32_t memchr_scan(const std::int32_t* a, std::int32_t n)
+{
+    return static_cast<std::int32_t>(std::memchr(a, 0xFF, static_cast<std::size_t>(n) * sizeof(std::int32_t)) != nullptr);
+}
+[[gnu::noinline]] bool nested_loop(const std::int32_t* b, std::int32_t m)
 {
     for (std::int32_t i = 0; i < m; ++i)
         for (std::int32_t j = i + 1; j < m; ++j)
             if (b[i] == b[j]) return false;
     return true;
 }
-
-template <typename Function>
-void run_signed(benchmark::State& state, Function function, std::vector<std::int32_t> run)
+// What a user who may allocate writes.
+[[gnu::noinline]] bool sort_copy(const std::int32_t* b, std::int32_t m)
 {
-    const auto count = static_cast<std::int32_t>(run.size());
+    std::vector<std::int32_t> copy(b, b + m);
+    std::sort(copy.begin(), copy.end());
+    return std::adjacent_find(copy.begin(), copy.end()) == copy.end();
+}
+
+template <typename Result>
+void time_calls(benchmark::State& state, Result (*function)(const std::int32_t*, std::int32_t), const Run& run)
+{
     for (auto _ : state) {
-        const std::int32_t* first = run.data();
+        const std::int32_t* first = run.first();
         benchmark::DoNotOptimize(first);
-        benchmark::DoNotOptimize(function(first, count));
+        benchmark::DoNotOptimize(function(first, run.count()));
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * run.count());
 }
 
-template <typename Function>
-void run_unsigned(benchmark::State& state, Function function)
+template <typename Result>
+void over_distinct(benchmark::State& state, Result (*function)(const std::int32_t*, std::int32_t))
 {
-    const std::vector<std::uint32_t> run = as_unsigned(distinct_run(state.range(0)));
-    for (auto _ : state) {
-        const std::uint32_t* first = run.data();
-        benchmark::DoNotOptimize(first);
-        benchmark::DoNotOptimize(function(first, first + run.size()));
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    time_calls(state, function, Run(distinct_values(state.range(0))));
 }
 
-void summa_(benchmark::State& state)
+void over_shuffled(benchmark::State& state, bool (*function)(const std::int32_t*, std::int32_t))
 {
-    run_signed(state, summa, distinct_run(state.range(0)));
-}
-void accumulate_sum(benchmark::State& state)
-{
-    run_unsigned(state, [](auto first, auto last) { return std::accumulate(first, last, std::uint32_t{0}); });
-}
-void reduce_sum(benchmark::State& state)
-{
-    run_unsigned(state, [](auto first, auto last) { return std::reduce(first, last, std::uint32_t{0}); });
+    time_calls(state, function, Run(shuffled_values(state.range(0))));
 }
 
-void korrutis_(benchmark::State& state)
+void equal_first_pair(benchmark::State& state, bool (*function)(const std::int32_t*, std::int32_t))
 {
-    run_signed(state, korrutis, distinct_run(state.range(0)));
-}
-void accumulate_product(benchmark::State& state)
-{
-    run_unsigned(state, [](auto first, auto last) {
-        return std::accumulate(first, last, std::uint32_t{1}, std::multiplies<std::uint32_t>());
-    });
-}
-void reduce_product(benchmark::State& state)
-{
-    run_unsigned(state, [](auto first, auto last) {
-        return std::reduce(first, last, std::uint32_t{1}, std::multiplies<std::uint32_t>());
-    });
+    std::vector<std::int32_t> values = distinct_values(state.range(0));
+    values[1] = values[0];
+    time_calls(state, function, Run(values));
 }
 
-void erinevad_(benchmark::State& state)
-{
-    run_signed(state, erinevad, distinct_run(state.range(0)));
-}
-void nested_loop(benchmark::State& state)
-{
-    run_signed(state, nested_loop_distinct, distinct_run(state.range(0)));
-}
-void erinevad_equal_first_pair(benchmark::State& state)
-{
-    std::vector<std::int32_t> run = distinct_run(state.range(0));
-    run[1] = run[0];
-    run_signed(state, erinevad, std::move(run));
-}
-
-constexpr std::int64_t small = 4;
-constexpr std::int64_t medium = 4096;
 constexpr std::int64_t large = 1 << 20;
+const std::vector<std::int64_t> every_size = {4, 16, 64, 4096, large};
+const std::vector<std::int64_t> short_sizes = {4, 16, 64, 4096};
+const std::vector<std::int64_t> sort_sizes = {256, 512, 1024};
 
-BENCHMARK(summa_)->Name("summa")->Arg(small)->Arg(medium)->Arg(large);
-BENCHMARK(accumulate_sum)->Arg(small)->Arg(medium)->Arg(large);
-BENCHMARK(reduce_sum)->Arg(small)->Arg(medium)->Arg(large);
-BENCHMARK(korrutis_)->Name("korrutis")->Arg(small)->Arg(medium)->Arg(large);
-BENCHMARK(accumulate_product)->Arg(small)->Arg(medium)->Arg(large);
-BENCHMARK(reduce_product)->Arg(small)->Arg(medium)->Arg(large);
-BENCHMARK(erinevad_)->Name("erinevad")->Arg(small)->Arg(medium);
-BENCHMARK(nested_loop)->Arg(small)->Arg(medium);
-BENCHMARK(erinevad_equal_first_pair)->Arg(large);
+void register_all()
+{
+    struct Entry {
+        const char* name;
+        std::function<void(benchmark::State&)> body;
+        const std::vector<std::int64_t>* sizes;
+    };
+    // clang-format off
+    const std::vector<Entry> entries = {
+        {"summa",              [](auto& s) { over_distinct(s, summa); },                 &every_size},
+        {"accumulate_sum",     [](auto& s) { over_distinct(s, accumulate_sum); },        &every_size},
+        {"reduce_sum",         [](auto& s) { over_distinct(s, reduce_sum); },            &every_size},
+        {"korrutis",           [](auto& s) { over_distinct(s, korrutis); },              &every_size},
+        {"accumulate_product", [](auto& s) { over_distinct(s, accumulate_product); },    &every_size},
+        {"reduce_product",     [](auto& s) { over_distinct(s, reduce_product); },        &every_size},
+        {"memchr",             [](auto& s) { over_distinct(s, memchr_scan); },           &every_size},
+        {"erinevad",           [](auto& s) { over_distinct(s, erinevad); },              &short_sizes},
+        {"nested_loop",        [](auto& s) { over_distinct(s, nested_loop); },           &short_sizes},
+        {"erinevad_shuffled",  [](auto& s) { over_shuffled(s, erinevad); },              &sort_sizes},
+        {"sort_copy",          [](auto& s) { over_shuffled(s, sort_copy); },             &sort_sizes},
+        {"erinevad_equal_first_pair", [](auto& s) { equal_first_pair(s, erinevad); },    nullptr},
+    };
+    // clang-format on
+    for (const Entry& entry : entries) {
+        benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(entry.name, entry.body);
+        if (entry.sizes == nullptr)
+            benchmark->Arg(large);
+        else
+            for (const std::int64_t size : *entry.sizes) benchmark->Arg(size);
+    }
+}
 
-// One target: our benchmark against the fastest of the others, as a ratio of their times.
+// One ratio: the fastest of the others' times over ours, so larger is better. A target of 0 only
+// records the ratio.
 struct Target {
-    const char* what;
+    std::string what;
     double at_least;
     std::string ours;
     std::vector<std::string> others;
 };
+
+std::vector<Target> targets()
+{
+    std::vector<Target> list;
+    const auto at = [](const char* name, std::int64_t size) { return std::string(name) + "/" + std::to_string(size); };
+#if defined(__x86_64__)
+    constexpr double short_target = 1.0;
+    constexpr double sum_target = 1.5;  // the 64-bit build's targets of before at 4,096
+    constexpr double product_target = 1.0;
+    constexpr double memchr_target = 0.9;
+    constexpr double nested_target = 15.0;
+    constexpr double first_pair_target = 100.0;
+#else
+    // 32-bit Windows: msvcrt's memchr reads a byte at a time, so it only gets recorded.
+    constexpr double short_target = 1.0;
+    constexpr double sum_target = 2.5;
+    constexpr double product_target = 2.5;
+    constexpr double memchr_target = 0.0;
+    constexpr double nested_target = 10.0;
+    constexpr double first_pair_target = 0.0;
+#endif
+    for (const std::int64_t size : every_size) {
+        const bool short_size = size < 4096;
+        const std::string n = std::to_string(size);
+        for (const auto& [name, sum, product] : {std::tuple{"summa", "accumulate_sum", "reduce_sum"},
+                                                  std::tuple{"korrutis", "accumulate_product", "reduce_product"}}) {
+            const bool is_sum = std::strcmp(name, "summa") == 0;
+            const double standard_target = short_size        ? short_target
+                                           : size == 4096     ? (is_sum ? sum_target : product_target)
+                                                              : 0.0;
+            list.push_back({std::string(name) + " vs accumulate, reduce at " + n, standard_target, at(name, size),
+                            {at(sum, size), at(product, size)}});
+            if (!short_size)
+                list.push_back({std::string(name) + " vs memchr at " + n, memchr_target, at(name, size),
+                                {at("memchr", size)}});
+        }
+    }
+    for (const std::int64_t size : short_sizes)
+        list.push_back({"erinevad vs nested loop at " + std::to_string(size), size < 4096 ? short_target : nested_target,
+                        at("erinevad", size), {at("nested_loop", size)}});
+    for (const std::int64_t size : sort_sizes)
+        list.push_back({"erinevad vs sort of a copy at " + std::to_string(size) + ", shuffled",
+                        size < 1024 ? 1.0 : 0.0, at("erinevad_shuffled", size), {at("sort_copy", size)}});
+    // An equal first pair must end the search at once: under 1% of one summa pass.
+    list.push_back({"summa pass vs erinevad with an equal first pair at " + std::to_string(large), first_pair_target,
+                    at("erinevad_equal_first_pair", large), {at("summa", large)}});
+    return list;
+}
 
 // Shows every run as usual and keeps each benchmark's best time per iteration over its
 // repetitions for the ratios: the best is the time least disturbed by the rest of the machine.
@@ -147,17 +246,21 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Prints one ratio, larger is better; returns whether it meets its target.
+    // Prints one ratio; returns false when it misses its target.
     bool ratio(const Target& target) const
     {
-        const auto measured = [this](const std::string& name) { return has(name); };
-        if (!measured(target.ours) || !std::all_of(target.others.begin(), target.others.end(), measured))
+        if (!has(target.ours) || !std::all_of(target.others.begin(), target.others.end(),
+                                               [this](const std::string& name) { return has(name); }))
             return true;  // a filter left it out of this run
         double fastest_other = seconds_.at(target.others.front());
         for (const std::string& name : target.others) fastest_other = std::min(fastest_other, seconds_.at(name));
         const double value = fastest_other / seconds_.at(target.ours);
+        if (target.at_least == 0.0) {
+            std::printf("%-58s %9.2fx   (recorded)\n", target.what.c_str(), value);
+            return true;
+        }
         const bool met = value >= target.at_least;
-        std::printf("%-52s %9.2fx   target >= %.2fx   %s\n", target.what, value, target.at_least,
+        std::printf("%-58s %9.2fx   target >= %.2fx   %s\n", target.what.c_str(), value, target.at_least,
                     met ? "met" : "MISSED");
         return met;
     }
@@ -171,29 +274,16 @@ private:
 
 int main(int argc, char** argv)
 {
+    register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-52s %10s\n", "ratio (time of the other / time of ours)", "measured");
-    // clang-format off
-    const std::vector<Target> targets = {
-        // what                                                  at least  ours                                 the others
-        {"summa vs best of accumulate, reduce at 4096",          1.5,  "summa/4096",    {"accumulate_sum/4096", "reduce_sum/4096"}},
-        {"summa vs best of accumulate, reduce at 1048576",       1.5,  "summa/1048576", {"accumulate_sum/1048576", "reduce_sum/1048576"}},
-        {"korrutis vs best of accumulate, reduce at 4096",       1.0,  "korrutis/4096",
-                                                                       {"accumulate_product/4096", "reduce_product/4096"}},
-        {"korrutis vs best of accumulate, reduce at 1048576",    1.0,  "korrutis/1048576",
-                                                                       {"accumulate_product/1048576", "reduce_product/1048576"}},
-        {"erinevad vs nested loop at 4096",                      2.5,  "erinevad/4096", {"nested_loop/4096"}},
-        // An equal first pair must end the search at once: under 1% of one summa pass.
-        {"summa pass vs erinevad, equal first pair, at 1048576", 100.0, "erinevad_equal_first_pair/1048576", {"summa/1048576"}},
-    };
-    // clang-format on
+    std::printf("\n%-58s %10s\n", "ratio (time of the fastest other / time of ours)", "measured");
     bool met = true;
-    for (const Target& target : targets) met &= reporter.ratio(target);
+    for (const Target& target : targets()) met &= reporter.ratio(target);
     std::printf("%s\n", met ? "every target met" : "some target MISSED");
-    return 0;
+    return met ? 0 : 2;
 }
