@@ -1,17 +1,14 @@
 // libFuzzer target: reads its input as a run of 32-bit integers and checks summa, korrutis and
 // erinevad against independent answers, and negative counts with a null pointer.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
-std::int32_t summa(const std::int32_t* a, std::int32_t n);
-std::int32_t korrutis(const std::int32_t* a, std::int32_t n);
-bool erinevad(const std::int32_t* b, std::int32_t m);
+#include "array_functions.h"
+#include "oracles.h"
 
 namespace {
 
@@ -36,24 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t count = size / sizeof(std::int32_t);
     if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return 0;
 
-    // An exactly sized heap block, so that AddressSanitizer catches a read past its end.
-    const std::unique_ptr<std::int32_t[]> run(count == 0 ? nullptr : new std::int32_t[count]);
-    if (count != 0) std::memcpy(run.get(), data, count * sizeof(std::int32_t));
+    // A vector of exactly this size is an exactly sized heap block, so that AddressSanitizer
+    // catches a read past its end.
+    std::vector<std::int32_t> run(count);
+    if (count != 0) std::memcpy(run.data(), data, count * sizeof(std::int32_t));
+    const std::int32_t* first = count == 0 ? nullptr : run.data();
     const auto n = static_cast<std::int32_t>(count);
 
-    std::int64_t sum = 0;
-    std::uint64_t product = 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        sum += run[i];
-        product = (product * static_cast<std::uint32_t>(run[i])) & 0xFFFF'FFFFU;
-    }
-    std::vector<std::int32_t> sorted(run.get(), run.get() + count);
-    std::sort(sorted.begin(), sorted.end());
-    const bool distinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-
-    expect(summa(run.get(), n) == static_cast<std::int32_t>(static_cast<std::uint64_t>(sum)), "summa", count);
-    expect(korrutis(run.get(), n) == static_cast<std::int32_t>(product), "korrutis", count);
-    expect(erinevad(run.get(), n) == distinct, "erinevad", count);
+    expect(summa(first, n) == oracle_sum(run), "summa", count);
+    expect(korrutis(first, n) == oracle_product(run), "korrutis", count);
+    expect(erinevad(first, n) == oracle_distinct(run), "erinevad", count);
 
     check_empty(0);
     check_empty(-1);

@@ -1,17 +1,17 @@
-// summa, korrutis and erinevad over chosen runs, over runs at the widths of their lanes and
-// blocks, and against independent oracles on random runs.
+// summa, korrutis and erinevad over chosen runs, over runs at the widths of their lanes, blocks
+// and code paths, against independent oracles on random runs, and from several threads at once.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <latch>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-std::int32_t summa(const std::int32_t* a, std::int32_t n);
-std::int32_t korrutis(const std::int32_t* a, std::int32_t n);
-bool erinevad(const std::int32_t* b, std::int32_t m);
+#include "array_functions.h"
+#include "oracles.h"
 
 namespace {
 
@@ -35,32 +35,6 @@ void check(const std::vector<std::int32_t>& run, std::int32_t count, std::int32_
     EXPECT_EQ(summa(first, count), sum);
     EXPECT_EQ(korrutis(first, count), product);
     EXPECT_EQ(erinevad(first, count), distinct);
-}
-
-// The independent answers: 64-bit arithmetic taken modulo 2^32, and a sorted copy.
-std::int32_t wrap(std::int64_t value)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
-}
-
-std::int32_t oracle_sum(const std::vector<std::int32_t>& run)
-{
-    std::int64_t sum = 0;
-    for (const std::int32_t x : run) sum += x;
-    return wrap(sum);
-}
-
-std::int32_t oracle_product(const std::vector<std::int32_t>& run)
-{
-    std::uint64_t product = 1;
-    for (const std::int32_t x : run) product = (product * static_cast<std::uint32_t>(x)) & 0xFFFF'FFFFU;
-    return wrap(static_cast<std::int64_t>(product));
-}
-
-bool oracle_distinct(std::vector<std::int32_t> run)
-{
-    std::sort(run.begin(), run.end());
-    return std::adjacent_find(run.begin(), run.end()) == run.end();
 }
 
 void check_against_oracles(const std::vector<std::int32_t>& run)
@@ -109,18 +83,24 @@ TEST(Functions, ChosenRuns)
         {{65536, 65536},              2,       131072,                     0,         false},
         {{int_min, int_min},          2,       0,                          0,         false},
         {{int_min, -1},               2,       int_max,                    int_min,   true},
+        {std::vector<std::int32_t>(17, -1), 17, -17,                       -1,        false},  // past the short runs
+        {std::vector<std::int32_t>(64, int_max), 64, -64,                  1,         false},  // a full wide stride
     };
     // clang-format on
     for (const Row& row : rows) check(row.run, row.count, row.sum, row.product, row.distinct);
 }
 
-// Lengths on both sides of every lane and block width up to 64 elements, with and without an
-// equal pair; for short runs, an equal pair at every pair of positions.
+// Lengths on both sides of every lane, block and code path boundary (4 and 8 lanes, the short
+// runs below 16, strides of 64, blocks of 16 and the last block's overlap), with and without
+// an equal pair; up to five blocks, an equal pair at every pair of positions.
 TEST(Functions, LaneAndBlockBoundaries)
 {
-    for (std::size_t length = 0; length <= 67; ++length) check_against_oracles(distinct_run(length));
+    for (std::size_t length = 0; length <= 200; ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        check_against_oracles(distinct_run(length));
+    }
 
-    for (std::size_t length = 2; length <= 40; ++length)
+    for (std::size_t length = 2; length <= 80; ++length)
         for (std::size_t i = 0; i < length; ++i)
             for (std::size_t j = i + 1; j < length; ++j) {
                 std::vector<std::int32_t> run = distinct_run(length);
@@ -143,6 +123,52 @@ TEST(Functions, RandomRunsAgreeWithOracles)
         for (std::int32_t& x : run) x = small ? small_value(random) : any_value(random);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
         check_against_oracles(run);
+    }
+}
+
+// CTest runs every test in a process of its own, so these are the process's first calls of the
+// three functions: all threads make them at the same moment, on a run that they share and on
+// one of their own, long enough for the widest code.
+TEST(Threads, FirstCallsAtOnce)
+{
+    constexpr std::size_t threads = 8;
+    const std::vector<std::int32_t> shared = distinct_run(4096);
+    std::vector<std::vector<std::int32_t>> own(threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+        own[t] = distinct_run(16 + 61 * t);
+        if (t % 2 == 1) own[t].back() = own[t].front();
+    }
+
+    struct Answers {
+        std::int32_t sum = 0;
+        std::int32_t product = 0;
+        bool distinct = false;
+    };
+    const auto answer = [](const std::vector<std::int32_t>& run) {
+        const auto n = static_cast<std::int32_t>(run.size());
+        return Answers{summa(run.data(), n), korrutis(run.data(), n), erinevad(run.data(), n)};
+    };
+    std::vector<Answers> shared_answers(threads);
+    std::vector<Answers> own_answers(threads);
+    std::latch start(static_cast<std::ptrdiff_t>(threads));
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                start.arrive_and_wait();
+                shared_answers[t] = answer(shared);
+                own_answers[t] = answer(own[t]);
+            });
+    }
+
+    for (std::size_t t = 0; t < threads; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t));
+        EXPECT_EQ(shared_answers[t].sum, oracle_sum(shared));
+        EXPECT_EQ(shared_answers[t].product, oracle_product(shared));
+        EXPECT_TRUE(shared_answers[t].distinct);
+        EXPECT_EQ(own_answers[t].sum, oracle_sum(own[t]));
+        EXPECT_EQ(own_answers[t].product, oracle_product(own[t]));
+        EXPECT_EQ(own_answers[t].distinct, t % 2 == 0);
     }
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,17 +24,27 @@
 namespace {
 
 enum class Output {
-    file,     // a regular file
-    packets,  // a channel that keeps each write apart
-    closed,   // no standard output at all
-    full,     // a device on which every write fails for lack of space
+    file,         // a regular file
+    packets,      // a channel that keeps each write apart
+    closed,       // no stream at all
+    full,         // a device on which every write fails for lack of space
+    broken_pipe,  // a pipe whose reading end is already closed
+    nearly_full,  // a pipe with room for two more bytes, on which a write that does not fit fails
+};
+
+struct Setup {
+    std::vector<std::string> arguments{};
+    Output out = Output::file;
+    Output err = Output::file;  // file or packets
+    bool sigpipe_ignored = false;
 };
 
 struct Outcome {
-    int status = -1;
-    std::string out;                  // everything written to standard output
-    std::vector<std::string> writes;  // the writes one by one, for Output::packets
+    int status = -1;                  // the exit status, or 128 + the signal that ended it
+    std::string out;                  // what reached standard output
+    std::vector<std::string> writes;  // the writes to standard output one by one, for Output::packets
     std::string err;
+    std::vector<std::string> err_writes;
 };
 
 #ifdef _WIN32
@@ -49,6 +61,8 @@ public:
         handle_ = std::exchange(other.handle_, nullptr);
         return *this;
     }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
     ~Handle() { reset(); }
     HANDLE get() const { return handle_; }
     void reset()
@@ -90,11 +104,73 @@ Handle open_full_device()
                               OPEN_EXISTING, 0, nullptr));
 }
 
-Outcome run_program(const std::vector<std::string>& arguments, Output output)
+// A stream for the program, and what the test reads back from it.
+struct Stream {
+    Handle file;    // for Output::file and Output::full
+    Handle reader;  // for Output::packets
+    Handle writer;  // the program's end of a pipe
+    HANDLE given = nullptr;
+
+    Stream(Output output, const char* name)
+    {
+        switch (output) {
+        case Output::file:
+            file = temporary_file();
+            given = file.get();
+            break;
+        case Output::full:
+            file = open_full_device();
+            given = file.get();
+            break;
+        case Output::packets: {
+            const std::string path =
+                R"(\\.\pipe\array-report-test-)" + std::to_string(GetCurrentProcessId()) + "-" + name;
+            reader = Handle(CreateNamedPipeA(path.c_str(), PIPE_ACCESS_INBOUND,
+                                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 65536, 0,
+                                             nullptr));
+            writer = Handle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
+            given = writer.get();
+            break;
+        }
+        case Output::broken_pipe: {
+            HANDLE read_end = nullptr;
+            HANDLE write_end = nullptr;
+            if (CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+                CloseHandle(read_end);
+                writer = Handle(write_end);
+                given = writer.get();
+            }
+            break;
+        }
+        case Output::closed:
+        case Output::nearly_full:
+            break;
+        }
+        if (output != Output::closed && given == nullptr) ADD_FAILURE() << "no " << name << " for the program";
+    }
+
+    // Once the program has ended.
+    void collect(std::string& text, std::vector<std::string>& writes)
+    {
+        if (reader.get() != nullptr) {
+            writer.reset();
+            char buffer[4096];
+            DWORD got = 0;
+            while (ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr)) {
+                writes.emplace_back(buffer, got);
+                text.append(buffer, got);
+            }
+        } else if (file.get() != nullptr && GetFileType(file.get()) == FILE_TYPE_DISK) {
+            text = read_from_start(file);
+        }
+    }
+};
+
+Outcome run_program(const Setup& setup)
 {
     Outcome run;
     std::string command_line = ARRAY_REPORT_PROGRAM;
-    for (const std::string& argument : arguments) command_line += " " + argument;  // no quoting needed here
+    for (const std::string& argument : setup.arguments) command_line += " " + argument;  // no quoting needed here
 
     HANDLE input_read = nullptr;
     HANDLE input_write = nullptr;
@@ -103,67 +179,29 @@ Outcome run_program(const std::vector<std::string>& arguments, Output output)
     Handle input_writer(input_write);  // held open until the program has ended
     SetHandleInformation(input_writer.get(), HANDLE_FLAG_INHERIT, 0);
 
-    Handle out_file;
-    Handle packet_reader;
-    Handle packet_writer;
-    HANDLE out = nullptr;
-    switch (output) {
-    case Output::file:
-        out_file = temporary_file();
-        out = out_file.get();
-        break;
-    case Output::packets: {
-        const std::string name = R"(\\.\pipe\array-report-test-)" + std::to_string(GetCurrentProcessId());
-        packet_reader =
-            Handle(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND,
-                                    PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 65536, 0, nullptr));
-        packet_writer = Handle(CreateFileA(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
-        out = packet_writer.get();
-        break;
-    }
-    case Output::closed:
-        break;
-    case Output::full:
-        out_file = open_full_device();
-        if (out_file.get() == nullptr) return run;
-        out = out_file.get();
-        break;
-    }
-    Handle err_file = temporary_file();
-    if (output != Output::closed && out == nullptr) ADD_FAILURE() << "no standard output for the program";
-    if (err_file.get() == nullptr) ADD_FAILURE() << "no standard error for the program";
+    Stream out(setup.out, "stdout");
+    Stream err(setup.err, "stderr");
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.get();
-    startup.hStdOutput = out;
-    startup.hStdError = err_file.get();
+    startup.hStdOutput = out.given;
+    startup.hStdError = err.given;
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
         ADD_FAILURE() << "CreateProcess " << command_line << ": " << GetLastError();
         return run;
     }
-    Handle process_handle(process.hProcess);
-    Handle thread_handle(process.hThread);
+    const Handle process_handle(process.hProcess);
+    const Handle thread_handle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
     run.status = static_cast<int>(status);
-
-    if (output == Output::packets) {
-        packet_writer.reset();
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(packet_reader.get(), buffer, sizeof buffer, &got, nullptr)) {
-            run.writes.emplace_back(buffer, got);
-            run.out.append(buffer, got);
-        }
-    } else if (output == Output::file) {
-        run.out = read_from_start(out_file);
-    }
-    run.err = read_from_start(err_file);
+    out.collect(run.out, run.writes);
+    err.collect(run.err, run.err_writes);
     return run;
 }
 
@@ -186,6 +224,8 @@ public:
         fd_ = std::exchange(other.fd_, -1);
         return *this;
     }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() { reset(); }
     int get() const { return fd_; }
     void reset()
@@ -220,77 +260,140 @@ std::string read_from_start(const Descriptor& file)
     return text;
 }
 
-Outcome run_program(const std::vector<std::string>& arguments, Output output)
+std::pair<Descriptor, Descriptor> make_pipe()
+{
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+    return {Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+// A stream for the program, and what the test reads back from it.
+struct Stream {
+    Descriptor file;    // for Output::file and Output::full
+    Descriptor reader;  // for Output::packets and Output::nearly_full
+    Descriptor writer;  // the program's end of a socket or pipe
+    int given = -1;
+    std::size_t filled = 0;  // bytes put into a nearly full pipe beforehand
+
+    explicit Stream(Output output)
+    {
+        switch (output) {
+        case Output::file:
+            file = temporary_file();
+            given = file.get();
+            break;
+        case Output::full:
+            file = Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC));
+            given = file.get();
+            break;
+        case Output::packets: {
+            int pair[2] = {-1, -1};
+            if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+                ADD_FAILURE() << "socketpair: " << std::strerror(errno);
+            reader = Descriptor(pair[0]);
+            writer = Descriptor(pair[1]);
+            given = writer.get();
+            break;
+        }
+        case Output::broken_pipe:
+            writer = make_pipe().second;
+            given = writer.get();
+            break;
+        case Output::nearly_full: {
+            // A pipe of one page that holds all but two bytes. A write of up to a page must go in
+            // whole, so with the pipe non-blocking, writes of three and four bytes fail at once
+            // (EAGAIN) and one of two bytes goes in.
+            std::tie(reader, writer) = make_pipe();
+            const int size = fcntl(writer.get(), F_SETPIPE_SZ, 4096);
+            if (size < 2) ADD_FAILURE() << "F_SETPIPE_SZ: " << std::strerror(errno);
+            const std::string filling(static_cast<std::size_t>(size - 2), 'x');
+            if (write(writer.get(), filling.data(), filling.size()) != static_cast<ssize_t>(filling.size()))
+                ADD_FAILURE() << "filling the pipe: " << std::strerror(errno);
+            filled = filling.size();
+            fcntl(writer.get(), F_SETFL, fcntl(writer.get(), F_GETFL) | O_NONBLOCK);
+            given = writer.get();
+            break;
+        }
+        case Output::closed:
+            break;
+        }
+        if (output != Output::closed && given < 0) ADD_FAILURE() << "no stream for the program";
+    }
+
+    // Once the program has ended.
+    void collect(Output output, std::string& text, std::vector<std::string>& writes)
+    {
+        writer.reset();
+        char buffer[4096];
+        ssize_t got = 0;
+        if (output == Output::packets) {
+            while ((got = recv(reader.get(), buffer, sizeof buffer, 0)) > 0) {
+                writes.emplace_back(buffer, static_cast<std::size_t>(got));
+                text.append(buffer, static_cast<std::size_t>(got));
+            }
+        } else if (output == Output::nearly_full) {
+            while ((got = read(reader.get(), buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+            text.erase(0, filled);
+        } else if (output == Output::file) {
+            text = read_from_start(file);
+        }
+    }
+};
+
+Outcome run_program(const Setup& setup)
 {
     Outcome run;
-    int input_pipe[2];
-    if (pipe2(input_pipe, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2: " << std::strerror(errno);
-    Descriptor input(input_pipe[0]);
-    Descriptor input_writer(input_pipe[1]);  // held open until the program has ended
-
-    Descriptor out_file;
-    Descriptor packet_reader;
-    Descriptor packet_writer;
-    switch (output) {
-    case Output::file:
-        out_file = temporary_file();
-        break;
-    case Output::packets: {
-        int pair[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-            ADD_FAILURE() << "socketpair: " << std::strerror(errno);
-        packet_reader = Descriptor(pair[0]);
-        packet_writer = Descriptor(pair[1]);
-        break;
-    }
-    case Output::closed:
-        break;
-    case Output::full:
-        out_file = Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC));
-        if (out_file.get() < 0) ADD_FAILURE() << "/dev/full: " << std::strerror(errno);
-        break;
-    }
-    const Descriptor err_file = temporary_file();
+    auto [input, input_writer] = make_pipe();  // the writing end is held open until the program has ended
+    Stream out(setup.out);
+    Stream err(setup.err);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input.get(), STDIN_FILENO);
-    if (output == Output::closed)
+    if (setup.out == Output::closed)
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
     else
-        posix_spawn_file_actions_adddup2(&actions, output == Output::packets ? packet_writer.get() : out_file.get(),
-                                         STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err_file.get(), STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out.given, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.given, STDERR_FILENO);
 
-    std::string program = std::string("./") + ARRAY_REPORT_PROGRAM;
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> copies(arguments);
-    for (std::string& argument : copies) argv.push_back(argument.data());
+    // The program starts with SIGPIPE at its default, or ignored as a parent may leave it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t sigpipe;
+    sigemptyset(&sigpipe);
+    sigaddset(&sigpipe, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &sigpipe);
+    posix_spawnattr_setflags(&attributes, setup.sigpipe_ignored ? 0 : POSIX_SPAWN_SETSIGDEF);
+    struct sigaction previous {};
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+
+    // Built for another machine, the program runs under the same emulator as the tests.
+    std::vector<std::string> command;
+#ifdef ARRAY_REPORT_EMULATOR
+    command = {ARRAY_REPORT_EMULATOR};
+#endif
+    command.push_back(std::string("./") + ARRAY_REPORT_PROGRAM);
+    command.insert(command.end(), setup.arguments.begin(), setup.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    sigaction(SIGPIPE, &previous, nullptr);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        ADD_FAILURE() << "posix_spawn " << program << ": " << std::strerror(spawned);
+        ADD_FAILURE() << "posix_spawn " << argv.front() << ": " << std::strerror(spawned);
         return run;
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-
-    if (output == Output::packets) {
-        packet_writer.reset();
-        char buffer[4096];
-        ssize_t got = 0;
-        while ((got = recv(packet_reader.get(), buffer, sizeof buffer, 0)) > 0) {
-            run.writes.emplace_back(buffer, static_cast<std::size_t>(got));
-            run.out.append(buffer, static_cast<std::size_t>(got));
-        }
-    } else if (output == Output::file) {
-        run.out = read_from_start(out_file);
-    }
-    run.err = read_from_start(err_file);
+    out.collect(setup.out, run.out, run.writes);
+    err.collect(setup.err, run.err, run.err_writes);
     return run;
 }
 
@@ -303,9 +406,14 @@ bool full_device_available()
 
 const std::string report = "15" + newline + "180" + newline + "0" + newline;
 
+std::string diagnostic(int error)
+{
+    return std::string("array-report: write error: ") + std::strerror(error) + newline;
+}
+
 TEST(Process, WritesTheReportAndSucceeds)
 {
-    const Outcome run = run_program({}, Output::file);
+    const Outcome run = run_program({});
     EXPECT_EQ(run.out, report);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
@@ -318,7 +426,7 @@ TEST(Process, IgnoresItsArguments)
     };
     for (const std::vector<std::string>& arguments : argument_lists) {
         SCOPED_TRACE(arguments.front() + " ...");
-        const Outcome run = run_program(arguments, Output::file);
+        const Outcome run = run_program({.arguments = arguments});
         EXPECT_EQ(run.out, report);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 0);
@@ -327,7 +435,7 @@ TEST(Process, IgnoresItsArguments)
 
 TEST(Process, FlushesEachLineAsItsOwnWrite)
 {
-    const Outcome run = run_program({}, Output::packets);
+    const Outcome run = run_program({.out = Output::packets});
     EXPECT_EQ(run.writes, (std::vector<std::string>{"15" + newline, "180" + newline, "0" + newline}));
     EXPECT_EQ(run.status, 0);
 }
@@ -342,9 +450,13 @@ TEST(Process, ReportsAFailedWrite)
     };
     // clang-format off
     const Row rows[] = {
-        // name                      output           reason
-        {"standard output closed",  Output::closed,  EBADF},
-        {"full device",             Output::full,    ENOSPC},
+        // name                      output               reason
+        {"standard output closed",  Output::closed,      EBADF},
+        {"full device",             Output::full,        ENOSPC},
+#ifdef _WIN32
+        // Windows has no SIGPIPE: the write itself fails.
+        {"pipe without a reader",   Output::broken_pipe, EPIPE},
+#endif
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -353,11 +465,45 @@ TEST(Process, ReportsAFailedWrite)
             std::cout << "skipped: no full device here\n";
             continue;
         }
-        const Outcome run = run_program({}, row.output);
+        const Outcome run = run_program({.out = row.output});
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string("array-report: write error: ") + std::strerror(row.error) + newline);
+        EXPECT_EQ(run.err, diagnostic(row.error));
         EXPECT_EQ(run.status, 1);
     }
 }
+
+// The diagnostic leaves in one write, so that it stays one line among other programs' output.
+TEST(Process, WritesTheDiagnosticInOneWrite)
+{
+    if (!full_device_available()) GTEST_SKIP() << "no full device here";
+    const Outcome run = run_program({.out = Output::full, .err = Output::packets});
+    EXPECT_EQ(run.err_writes, std::vector<std::string>{diagnostic(ENOSPC)});
+    EXPECT_EQ(run.status, 1);
+}
+
+#ifndef _WIN32
+// A line that fails does not stop the report: the first two lines do not fit into the pipe, the
+// last one does and arrives, and the diagnostic names the first failure.
+TEST(Process, WritesTheLaterLinesAfterAFailedOne)
+{
+    const Outcome run = run_program({.out = Output::nearly_full});
+    EXPECT_EQ(run.out, "0" + newline);
+    EXPECT_EQ(run.err, diagnostic(EAGAIN));
+    EXPECT_EQ(run.status, 1);
+}
+
+// As other Unix programs do, it ends by SIGPIPE on a pipe that nobody reads; with the signal
+// ignored, the failed write is reported like any other.
+TEST(Process, EndsBySigpipeOnAPipeWithoutAReader)
+{
+    const Outcome by_signal = run_program({.out = Output::broken_pipe});
+    EXPECT_EQ(by_signal.status, 128 + SIGPIPE);
+    EXPECT_EQ(by_signal.err, "");
+
+    const Outcome ignored = run_program({.out = Output::broken_pipe, .sigpipe_ignored = true});
+    EXPECT_EQ(ignored.err, diagnostic(EPIPE));
+    EXPECT_EQ(ignored.status, 1);
+}
+#endif
 
 }  // namespace
