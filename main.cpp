@@ -243,19 +243,27 @@ template <typename Operation>
     return _mm256_or_si256(_mm256_cmpeq_epi32(r0, broadcast), _mm256_cmpeq_epi32(r1, broadcast));
 }
 
+// Whether any element from j up to m equals one of the sixteen in r0 and r1, one at a time: for
+// the fewer than eight left after the loops below.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool equal_in_tail(__m256i r0, __m256i r1, const int32_t* b,
+                                                                      int32_t j, int32_t m)
+{
+    for (; j < m; ++j)
+        if (any_lane(equal_to_either(r0, r1, b[j]))) return true;
+    return false;
+}
+
 // Whether any element from j up to m equals one of the sixteen in r0 and r1. Each element,
 // broadcast from memory, meets all sixteen in two comparisons; one test covers eight elements.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool avx2_equal_later(__m256i r0, __m256i r1, const int32_t* b,
-                                                                        int32_t j, int32_t m)
+                                                                         int32_t j, int32_t m)
 {
     for (; m - j >= 8; j += 8) {
         __m256i e = equal_to_either(r0, r1, b[j]);
         for (int32_t k = 1; k < 8; ++k) e = _mm256_or_si256(e, equal_to_either(r0, r1, b[j + k]));
         if (any_lane(e)) return true;
     }
-    for (; j < m; ++j)
-        if (any_lane(equal_to_either(r0, r1, b[j]))) return true;
-    return false;
+    return equal_in_tail(r0, r1, b, j, m);
 }
 
 // The elements go in blocks of sixteen, held in two vectors; each block is checked within itself
@@ -276,8 +284,8 @@ template <bool (*equal_later)(__m256i, __m256i, const int32_t*, int32_t, int32_t
 #if defined(__x86_64__)
 // As avx2_equal_later, with AVX-512's three-input logic folding both comparisons into the
 // accumulator in one instruction: comparing is what limits this loop.
-[[gnu::target("avx512f,avx512vl")]] static bool avx512_equal_later(__m256i r0, __m256i r1, const int32_t* b,
-                                                                    int32_t j, int32_t m)
+[[gnu::target("avx512f,avx512vl")]] static bool avx512_equal_later(__m256i r0, __m256i r1, const int32_t* b, int32_t j,
+                                                                   int32_t m)
 {
     constexpr int either_of_three = 0xFE;
     for (; m - j >= 8; j += 8) {
@@ -288,7 +296,7 @@ template <bool (*equal_later)(__m256i, __m256i, const int32_t*, int32_t, int32_t
         }
         if (any_lane(e)) return true;
     }
-    return avx2_equal_later(r0, r1, b, j, m);
+    return equal_in_tail(r0, r1, b, j, m);
 }
 #endif
 
@@ -315,30 +323,6 @@ static bool avx512_usable()
 }
 #endif
 
-static uint32_t sum(const int32_t* a, int32_t n)
-{
-    if (n < short_run) return short_fold(a, n, add, 0);
-    if (avx2_usable()) return avx2_fold<avx2_add>(a, n);
-    return sse2_sum(a, n);
-}
-
-static uint32_t product(const int32_t* a, int32_t n)
-{
-    if (n < short_run) return short_fold(a, n, multiply, 1);
-    if (avx2_usable()) return avx2_fold<avx2_multiply>(a, n);
-    return sse2_product(a, n);
-}
-
-static bool distinct(const int32_t* b, int32_t m)
-{
-    if (m < short_run) return sse2_distinct(b, m);
-#if defined(__x86_64__)
-    if (avx512_usable()) return blocks_distinct<avx512_equal_later>(b, m);
-#endif
-    if (avx2_usable()) return blocks_distinct<avx2_equal_later>(b, m);
-    return sse2_distinct(b, m);
-}
-
 #else
 // Addition and multiplication modulo 2^32 are associative and commutative, so independent lanes
 // give the same result in any order while letting the compiler vectorize and overlap them.
@@ -357,22 +341,9 @@ static uint32_t portable_fold(const int32_t* a, int32_t n, Operation operation, 
     return s;
 }
 
-static uint32_t sum(const int32_t* a, int32_t n)
-{
-    if (n < short_run) return short_fold(a, n, add, 0);
-    return portable_fold(a, n, add, 0);
-}
-
-static uint32_t product(const int32_t* a, int32_t n)
-{
-    if (n < short_run) return short_fold(a, n, multiply, 1);
-    return portable_fold(a, n, multiply, 1);
-}
-
 // Four earlier elements against each later one: one branch for four comparisons.
-static bool distinct(const int32_t* b, int32_t m)
+static bool portable_distinct(const int32_t* b, int32_t m)
 {
-    if (m < short_run) return plain_distinct(b, m);
     int32_t i = 0;
     for (; m - i >= 4; i += 4) {
         const int32_t r0 = b[i];
@@ -390,6 +361,44 @@ static bool distinct(const int32_t* b, int32_t m)
     return plain_distinct(b + i, m - i);
 }
 #endif
+
+// Each function picks its code: short runs first, then the widest vectors this CPU has.
+static uint32_t sum(const int32_t* a, int32_t n)
+{
+    if (n < short_run) return short_fold(a, n, add, 0);
+#ifdef ARRAY_REPORT_VECTORS
+    if (avx2_usable()) return avx2_fold<avx2_add>(a, n);
+    return sse2_sum(a, n);
+#else
+    return portable_fold(a, n, add, 0);
+#endif
+}
+
+static uint32_t product(const int32_t* a, int32_t n)
+{
+    if (n < short_run) return short_fold(a, n, multiply, 1);
+#ifdef ARRAY_REPORT_VECTORS
+    if (avx2_usable()) return avx2_fold<avx2_multiply>(a, n);
+    return sse2_product(a, n);
+#else
+    return portable_fold(a, n, multiply, 1);
+#endif
+}
+
+static bool distinct(const int32_t* b, int32_t m)
+{
+#ifdef ARRAY_REPORT_VECTORS
+    if (m < short_run) return sse2_distinct(b, m);
+#if defined(__x86_64__)
+    if (avx512_usable()) return blocks_distinct<avx512_equal_later>(b, m);
+#endif
+    if (avx2_usable()) return blocks_distinct<avx2_equal_later>(b, m);
+    return sse2_distinct(b, m);
+#else
+    if (m < short_run) return plain_distinct(b, m);
+    return portable_distinct(b, m);
+#endif
+}
 
 int32_t summa(const int32_t* a, int32_t n)
 {
