@@ -13,7 +13,6 @@
 #include <numeric>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "array_functions.h"
@@ -89,7 +88,8 @@ const std::uint32_t* as_unsigned(const std::int32_t* a)
 // The read limit: the C library's widest search through the same bytes.
 [[gnu::noinline]] std::int32_t memchr_scan(const std::int32_t* a, std::int32_t n)
 {
-    return static_cast<std::int32_t>(std::memchr(a, 0xFF, static_cast<std::size_t>(n) * sizeof(std::int32_t)) != nullptr);
+    return static_cast<std::int32_t>(std::memchr(a, 0xFF, static_cast<std::size_t>(n) * sizeof(std::int32_t)) !=
+                                     nullptr);
 }
 [[gnu::noinline]] bool nested_loop(const std::int32_t* b, std::int32_t m)
 {
@@ -137,7 +137,8 @@ void equal_first_pair(benchmark::State& state, bool (*function)(const std::int32
 
 constexpr std::int64_t large = 1 << 20;
 const std::vector<std::int64_t> every_size = {4, 16, 64, 4096, large};
-const std::vector<std::int64_t> short_sizes = {4, 16, 64, 4096};
+const std::vector<std::int64_t> long_sizes = {4096, large};
+const std::vector<std::int64_t> distinct_sizes = {4, 16, 64, 4096};
 const std::vector<std::int64_t> sort_sizes = {256, 512, 1024};
 
 void register_all()
@@ -155,9 +156,9 @@ void register_all()
         {"korrutis",           [](auto& s) { over_distinct(s, korrutis); },              &every_size},
         {"accumulate_product", [](auto& s) { over_distinct(s, accumulate_product); },    &every_size},
         {"reduce_product",     [](auto& s) { over_distinct(s, reduce_product); },        &every_size},
-        {"memchr",             [](auto& s) { over_distinct(s, memchr_scan); },           &every_size},
-        {"erinevad",           [](auto& s) { over_distinct(s, erinevad); },              &short_sizes},
-        {"nested_loop",        [](auto& s) { over_distinct(s, nested_loop); },           &short_sizes},
+        {"memchr",             [](auto& s) { over_distinct(s, memchr_scan); },           &long_sizes},
+        {"erinevad",           [](auto& s) { over_distinct(s, erinevad); },              &distinct_sizes},
+        {"nested_loop",        [](auto& s) { over_distinct(s, nested_loop); },           &distinct_sizes},
         {"erinevad_shuffled",  [](auto& s) { over_shuffled(s, erinevad); },              &sort_sizes},
         {"sort_copy",          [](auto& s) { over_shuffled(s, sort_copy); },             &sort_sizes},
         {"erinevad_equal_first_pair", [](auto& s) { equal_first_pair(s, erinevad); },    nullptr},
@@ -181,51 +182,57 @@ struct Target {
     std::vector<std::string> others;
 };
 
+struct Goals {
+    double short_runs;    // every function at 4, 16 and 64 elements
+    double sum_4096;      // vs accumulate and reduce
+    double product_4096;  // vs accumulate and reduce
+    double memchr;        // summa and korrutis at 4,096 and 1,048,576
+    double nested_4096;   // erinevad vs the nested loop
+    double sort;          // erinevad vs a sort of a copy, at 256 and 512
+    double first_pair;    // a summa pass vs erinevad with an equal first pair
+};
+#if defined(__x86_64__)
+constexpr Goals goals{1.0, 1.5, 1.0, 0.9, 15.0, 1.0, 100.0};
+#else
+// The 32-bit Windows build: msvcrt's memchr reads a byte at a time, so it is only recorded.
+constexpr Goals goals{1.0, 2.5, 2.5, 0.0, 10.0, 1.0, 0.0};
+#endif
+
 std::vector<Target> targets()
 {
     std::vector<Target> list;
-    const auto at = [](const char* name, std::int64_t size) { return std::string(name) + "/" + std::to_string(size); };
-#if defined(__x86_64__)
-    constexpr double short_target = 1.0;
-    constexpr double sum_target = 1.5;  // the 64-bit build's targets of before at 4,096
-    constexpr double product_target = 1.0;
-    constexpr double memchr_target = 0.9;
-    constexpr double nested_target = 15.0;
-    constexpr double first_pair_target = 100.0;
-#else
-    // 32-bit Windows: msvcrt's memchr reads a byte at a time, so it only gets recorded.
-    constexpr double short_target = 1.0;
-    constexpr double sum_target = 2.5;
-    constexpr double product_target = 2.5;
-    constexpr double memchr_target = 0.0;
-    constexpr double nested_target = 10.0;
-    constexpr double first_pair_target = 0.0;
-#endif
+    const auto add = [&list](const std::string& what, double at_least, const std::string& ours,
+                             const std::vector<std::string>& others, std::int64_t size) {
+        const std::string n = std::to_string(size);
+        const auto at_size = [&n](std::string name) { return name.append("/").append(n); };
+        Target target{what + " at " + n, at_least, at_size(ours), {}};
+        for (const std::string& other : others) target.others.push_back(at_size(other));
+        list.push_back(target);
+    };
     for (const std::int64_t size : every_size) {
         const bool short_size = size < 4096;
-        const std::string n = std::to_string(size);
-        for (const auto& [name, sum, product] : {std::tuple{"summa", "accumulate_sum", "reduce_sum"},
-                                                  std::tuple{"korrutis", "accumulate_product", "reduce_product"}}) {
-            const bool is_sum = std::strcmp(name, "summa") == 0;
-            const double standard_target = short_size        ? short_target
-                                           : size == 4096     ? (is_sum ? sum_target : product_target)
-                                                              : 0.0;
-            list.push_back({std::string(name) + " vs accumulate, reduce at " + n, standard_target, at(name, size),
-                            {at(sum, size), at(product, size)}});
-            if (!short_size)
-                list.push_back({std::string(name) + " vs memchr at " + n, memchr_target, at(name, size),
-                                {at("memchr", size)}});
-        }
+        add("summa vs accumulate, reduce",
+            short_size     ? goals.short_runs
+            : size == 4096 ? goals.sum_4096
+                           : 0.0,
+            "summa", {"accumulate_sum", "reduce_sum"}, size);
+        add("korrutis vs accumulate, reduce",
+            short_size     ? goals.short_runs
+            : size == 4096 ? goals.product_4096
+                           : 0.0,
+            "korrutis", {"accumulate_product", "reduce_product"}, size);
+        if (short_size) continue;
+        add("summa vs memchr", goals.memchr, "summa", {"memchr"}, size);
+        add("korrutis vs memchr", goals.memchr, "korrutis", {"memchr"}, size);
     }
-    for (const std::int64_t size : short_sizes)
-        list.push_back({"erinevad vs nested loop at " + std::to_string(size), size < 4096 ? short_target : nested_target,
-                        at("erinevad", size), {at("nested_loop", size)}});
+    for (const std::int64_t size : distinct_sizes)
+        add("erinevad vs nested loop", size < 4096 ? goals.short_runs : goals.nested_4096, "erinevad", {"nested_loop"},
+            size);
     for (const std::int64_t size : sort_sizes)
-        list.push_back({"erinevad vs sort of a copy at " + std::to_string(size) + ", shuffled",
-                        size < 1024 ? 1.0 : 0.0, at("erinevad_shuffled", size), {at("sort_copy", size)}});
+        add("erinevad vs sort of a copy, shuffled", size < 1024 ? goals.sort : 0.0, "erinevad_shuffled", {"sort_copy"},
+            size);
     // An equal first pair must end the search at once: under 1% of one summa pass.
-    list.push_back({"summa pass vs erinevad with an equal first pair at " + std::to_string(large), first_pair_target,
-                    at("erinevad_equal_first_pair", large), {at("summa", large)}});
+    add("summa pass vs erinevad, equal first pair", goals.first_pair, "erinevad_equal_first_pair", {"summa"}, large);
     return list;
 }
 
@@ -250,7 +257,7 @@ public:
     bool ratio(const Target& target) const
     {
         if (!has(target.ours) || !std::all_of(target.others.begin(), target.others.end(),
-                                               [this](const std::string& name) { return has(name); }))
+                                              [this](const std::string& name) { return has(name); }))
             return true;  // a filter left it out of this run
         double fastest_other = seconds_.at(target.others.front());
         for (const std::string& name : target.others) fastest_other = std::min(fastest_other, seconds_.at(name));

@@ -126,6 +126,25 @@ TEST(Functions, RandomRunsAgreeWithOracles)
     }
 }
 
+struct Answers {
+    std::int32_t sum = 0;
+    std::int32_t product = 0;
+    bool distinct = false;
+};
+
+Answers answers_for(const std::vector<std::int32_t>& run)
+{
+    const auto n = static_cast<std::int32_t>(run.size());
+    return Answers{summa(run.data(), n), korrutis(run.data(), n), erinevad(run.data(), n)};
+}
+
+void check_answers(const Answers& answers, const std::vector<std::int32_t>& run)
+{
+    EXPECT_EQ(answers.sum, oracle_sum(run));
+    EXPECT_EQ(answers.product, oracle_product(run));
+    EXPECT_EQ(answers.distinct, oracle_distinct(run));
+}
+
 // CTest runs every test in a process of its own, so these are the process's first calls of the
 // three functions: all threads make them at the same moment, on a run that they share and on
 // one of their own, long enough for the widest code.
@@ -139,36 +158,24 @@ TEST(Threads, FirstCallsAtOnce)
         if (t % 2 == 1) own[t].back() = own[t].front();
     }
 
-    struct Answers {
-        std::int32_t sum = 0;
-        std::int32_t product = 0;
-        bool distinct = false;
-    };
-    const auto answer = [](const std::vector<std::int32_t>& run) {
-        const auto n = static_cast<std::int32_t>(run.size());
-        return Answers{summa(run.data(), n), korrutis(run.data(), n), erinevad(run.data(), n)};
-    };
     std::vector<Answers> shared_answers(threads);
     std::vector<Answers> own_answers(threads);
     std::latch start(static_cast<std::ptrdiff_t>(threads));
     {
         std::vector<std::jthread> workers;
+        workers.reserve(threads);
         for (std::size_t t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
                 start.arrive_and_wait();
-                shared_answers[t] = answer(shared);
-                own_answers[t] = answer(own[t]);
+                shared_answers[t] = answers_for(shared);
+                own_answers[t] = answers_for(own[t]);
             });
     }
 
     for (std::size_t t = 0; t < threads; ++t) {
         SCOPED_TRACE("thread " + std::to_string(t));
-        EXPECT_EQ(shared_answers[t].sum, oracle_sum(shared));
-        EXPECT_EQ(shared_answers[t].product, oracle_product(shared));
-        EXPECT_TRUE(shared_answers[t].distinct);
-        EXPECT_EQ(own_answers[t].sum, oracle_sum(own[t]));
-        EXPECT_EQ(own_answers[t].product, oracle_product(own[t]));
-        EXPECT_EQ(own_answers[t].distinct, t % 2 == 0);
+        check_answers(shared_answers[t], shared);
+        check_answers(own_answers[t], own[t]);
     }
 }
 

@@ -93,7 +93,7 @@ std::string read_from_start(const Handle& file)
     SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) text.append(buffer, got);
     return text;
 }
 
@@ -135,7 +135,7 @@ struct Stream {
         case Output::broken_pipe: {
             HANDLE read_end = nullptr;
             HANDLE write_end = nullptr;
-            if (CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+            if (CreatePipe(&read_end, &write_end, &inheritable, 0) != 0) {
                 CloseHandle(read_end);
                 writer = Handle(write_end);
                 given = writer.get();
@@ -156,7 +156,7 @@ struct Stream {
             writer.reset();
             char buffer[4096];
             DWORD got = 0;
-            while (ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr)) {
+            while (ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr) != 0) {
                 writes.emplace_back(buffer, got);
                 text.append(buffer, got);
             }
@@ -174,7 +174,7 @@ Outcome run_program(const Setup& setup)
 
     HANDLE input_read = nullptr;
     HANDLE input_write = nullptr;
-    if (!CreatePipe(&input_read, &input_write, &inheritable, 0)) ADD_FAILURE() << "CreatePipe: " << GetLastError();
+    if (CreatePipe(&input_read, &input_write, &inheritable, 0) == 0) ADD_FAILURE() << "CreatePipe: " << GetLastError();
     Handle input(input_read);
     Handle input_writer(input_write);  // held open until the program has ended
     SetHandleInformation(input_writer.get(), HANDLE_FLAG_INHERIT, 0);
@@ -189,8 +189,8 @@ Outcome run_program(const Setup& setup)
     startup.hStdOutput = out.given;
     startup.hStdError = err.given;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) ==
+        0) {
         ADD_FAILURE() << "CreateProcess " << command_line << ": " << GetLastError();
         return run;
     }
@@ -332,7 +332,8 @@ struct Stream {
                 text.append(buffer, static_cast<std::size_t>(got));
             }
         } else if (output == Output::nearly_full) {
-            while ((got = read(reader.get(), buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+            while ((got = read(reader.get(), buffer, sizeof buffer)) > 0)
+                text.append(buffer, static_cast<std::size_t>(got));
             text.erase(0, filled);
         } else if (output == Output::file) {
             text = read_from_start(file);
@@ -377,6 +378,7 @@ Outcome run_program(const Setup& setup)
     command.push_back(std::string("./") + ARRAY_REPORT_PROGRAM);
     command.insert(command.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
