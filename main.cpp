@@ -74,8 +74,9 @@ static __m128i sse2_tail(const int32_t* a, int32_t n, __m128i fill)
     return _mm_or_si128(_mm_and_si128(keep, load4(a + n - 4)), _mm_andnot_si128(keep, fill));
 }
 
-// For n >= 4.
-static uint32_t sse2_sum(const int32_t* a, int32_t n)
+// For n >= 4. This and sse2_product stay out of line, so that short runs do not pay for the frame
+// their vectors need (on i686, a realigned stack).
+[[gnu::noinline]] static uint32_t sse2_sum(const int32_t* a, int32_t n)
 {
     __m128i s0 = sse2_tail(a, n, _mm_setzero_si128());
     __m128i s1 = _mm_setzero_si128();
@@ -95,7 +96,7 @@ static uint32_t sse2_sum(const int32_t* a, int32_t n)
 // after every multiply. _mm_mul_epu32 multiplies the even 32-bit lanes into 64 bits whose low half
 // is the product modulo 2^32, so lanes kept in that form, the odd ones shifted down, need no
 // repacking until the end.
-static uint32_t sse2_product(const int32_t* a, int32_t n)
+[[gnu::noinline]] static uint32_t sse2_product(const int32_t* a, int32_t n)
 {
     const __m128i one = _mm_set1_epi32(1);
     const __m128i tail = sse2_tail(a, n, one);
@@ -154,7 +155,7 @@ static bool sse2_distinct(const int32_t* b, int32_t m)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// As sse2_tail, for n >= 8 and eight lanes.
+// As sse2_tail, for eight lanes and n >= 8.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i avx2_tail(const int32_t* a, int32_t n, __m256i fill)
 {
     return _mm256_blendv_epi8(fill, load8(a + n - 8), load8(tail_lanes + n % 8));
@@ -184,27 +185,34 @@ struct avx2_multiply {
     }
 };
 
-// For n >= 8. Long runs keep four accumulators, each fed two vectors combined first: enough adds
-// or multiplies in flight for their latency, and all of it fits in i686's eight vector registers.
+// For n >= 16: two vectors at a time, with the last n % 8 elements in one more. Long runs keep
+// four accumulators, each fed two vectors combined first: enough adds or multiplies in flight for
+// their latency, and all of it fits in i686's eight vector registers.
 template <typename Operation>
 [[gnu::target("avx2")]] static uint32_t avx2_fold(const int32_t* a, int32_t n)
 {
-    const __m256i identity = _mm256_set1_epi32(Operation::identity);
-    __m256i s0 = avx2_tail(a, n, identity);
-    int32_t i = 0;
+    __m256i s0 = load8(a);
+    __m256i s1 = load8(a + 8);
+    int32_t i = 16;
     if (n >= 64) {
-        __m256i s1 = identity;
-        __m256i s2 = identity;
-        __m256i s3 = identity;
-        for (; n - i >= 64; i += 64) {
+        __m256i s2 = load8(a + 16);
+        __m256i s3 = load8(a + 24);
+        for (i = 32; n - i >= 64; i += 64) {
             s0 = Operation::apply(s0, Operation::apply(load8(a + i), load8(a + i + 32)));
             s1 = Operation::apply(s1, Operation::apply(load8(a + i + 8), load8(a + i + 40)));
             s2 = Operation::apply(s2, Operation::apply(load8(a + i + 16), load8(a + i + 48)));
             s3 = Operation::apply(s3, Operation::apply(load8(a + i + 24), load8(a + i + 56)));
         }
-        s0 = Operation::apply(Operation::apply(s0, s1), Operation::apply(s2, s3));
+        s0 = Operation::apply(s0, s2);
+        s1 = Operation::apply(s1, s3);
     }
-    for (; n - i >= 8; i += 8) s0 = Operation::apply(s0, load8(a + i));
+    for (; n - i >= 16; i += 16) {
+        s0 = Operation::apply(s0, load8(a + i));
+        s1 = Operation::apply(s1, load8(a + i + 8));
+    }
+    if (n - i >= 8) s0 = Operation::apply(s0, load8(a + i));
+    if (n % 8 != 0) s1 = Operation::apply(s1, avx2_tail(a, n, _mm256_set1_epi32(Operation::identity)));
+    s0 = Operation::apply(s0, s1);
     __m128i h = Operation::apply(_mm256_castsi256_si128(s0), _mm256_extracti128_si256(s0, 1));
     h = Operation::apply(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(1, 0, 3, 2)));
     h = Operation::apply(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1)));
