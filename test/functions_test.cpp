@@ -2,8 +2,8 @@
 // and code paths, against independent oracles on random runs, and from several threads at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
-#include <latch>
 #include <limits>
 #include <random>
 #include <string>
@@ -158,18 +158,24 @@ TEST(Threads, FirstCallsAtOnce)
         if (t % 2 == 1) own[t].back() = own[t].front();
     }
 
+    // The threads spin until all of them are ready and then start together. A spin on atomics,
+    // not std::latch: mingw-w64's libstdc++ 12 waits on a latch in a way that hung once under Wine.
     std::vector<Answers> shared_answers(threads);
     std::vector<Answers> own_answers(threads);
-    std::latch start(static_cast<std::ptrdiff_t>(threads));
+    std::atomic<std::size_t> ready{0};
+    std::atomic<bool> go{false};
     {
         std::vector<std::jthread> workers;
         workers.reserve(threads);
         for (std::size_t t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
-                start.arrive_and_wait();
+                ready.fetch_add(1);
+                while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
                 shared_answers[t] = answers_for(shared);
                 own_answers[t] = answers_for(own[t]);
             });
+        while (ready.load() < threads) std::this_thread::yield();
+        go.store(true, std::memory_order_release);
     }
 
     for (std::size_t t = 0; t < threads; ++t) {
