@@ -51,7 +51,7 @@ static uint32_t short_fold(const int32_t* a, int32_t n, Operation operation, uin
     };
     uint32_t s = four(0);
     int32_t i = 4;
-    for (; n - i >= 4; i += 4) s = operation(s, four(i));
+    for (; n - i >= 4; i += 4) [[unlikely]] s = operation(s, four(i));
     for (; i < n; ++i) s = operation(s, element(i));
     return s;
 }
@@ -252,7 +252,7 @@ template <typename Operation>
 }
 
 // Whether any element from j up to m equals one of the sixteen in r0 and r1, one at a time: for
-// the fewer than eight left after the loops below.
+// the few left after the loops below.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool equal_in_tail(__m256i r0, __m256i r1, const int32_t* b,
                                                                       int32_t j, int32_t m)
 {
@@ -262,13 +262,15 @@ template <typename Operation>
 }
 
 // Whether any element from j up to m equals one of the sixteen in r0 and r1. Each element,
-// broadcast from memory, meets all sixteen in two comparisons; one test covers eight elements.
+// broadcast from memory, meets all sixteen in two comparisons; one test covers eight elements,
+// four on i686, whose eight vector registers would not hold the broadcasts of eight.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool avx2_equal_later(__m256i r0, __m256i r1, const int32_t* b,
                                                                          int32_t j, int32_t m)
 {
-    for (; m - j >= 8; j += 8) {
+    constexpr int32_t per_test = sizeof(void*) == 8 ? 8 : 4;
+    for (; m - j >= per_test; j += per_test) {
         __m256i e = equal_to_either(r0, r1, b[j]);
-        for (int32_t k = 1; k < 8; ++k) e = _mm256_or_si256(e, equal_to_either(r0, r1, b[j + k]));
+        for (int32_t k = 1; k < per_test; ++k) e = _mm256_or_si256(e, equal_to_either(r0, r1, b[j + k]));
         if (any_lane(e)) return true;
     }
     return equal_in_tail(r0, r1, b, j, m);
