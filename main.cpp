@@ -35,8 +35,8 @@ static bool plain_distinct(const int32_t* b, int32_t m)
 constexpr auto add = [](uint32_t x, uint32_t y) { return x + y; };
 constexpr auto multiply = [](uint32_t x, uint32_t y) { return x * y; };
 
-// Short runs take their elements four at a time, combined as a tree, which keeps the chain of
-// dependent adds or multiplies short; the first four need no identity to start from.
+// Short runs take their elements four at a time, and the first four need no identity to start
+// from. Most of them are a handful of elements, the built-in run among them.
 template <typename Operation>
 static uint32_t short_fold(const int32_t* a, int32_t n, Operation operation, uint32_t identity)
 {

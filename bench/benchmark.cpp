@@ -13,6 +13,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "array_functions.h"
@@ -117,22 +118,37 @@ void time_calls(benchmark::State& state, Result (*function)(const std::int32_t*,
     state.SetItemsProcessed(state.iterations() * run.count());
 }
 
+// One run of each kind and length for all benchmarks, so that ours and the others read the same
+// addresses: at a few elements, where a run lies against the stack decides a cycle or two.
+enum class Kind { distinct, shuffled, equal_first_pair };
+
+const Run& shared_run(Kind kind, std::int64_t length)
+{
+    static std::map<std::pair<Kind, std::int64_t>, Run> runs;
+    const auto key = std::make_pair(kind, length);
+    auto found = runs.find(key);
+    if (found == runs.end()) {
+        std::vector<std::int32_t> values = kind == Kind::shuffled ? shuffled_values(length) : distinct_values(length);
+        if (kind == Kind::equal_first_pair) values[1] = values[0];
+        found = runs.emplace(key, Run(values)).first;
+    }
+    return found->second;
+}
+
 template <typename Result>
 void over_distinct(benchmark::State& state, Result (*function)(const std::int32_t*, std::int32_t))
 {
-    time_calls(state, function, Run(distinct_values(state.range(0))));
+    time_calls(state, function, shared_run(Kind::distinct, state.range(0)));
 }
 
 void over_shuffled(benchmark::State& state, bool (*function)(const std::int32_t*, std::int32_t))
 {
-    time_calls(state, function, Run(shuffled_values(state.range(0))));
+    time_calls(state, function, shared_run(Kind::shuffled, state.range(0)));
 }
 
 void equal_first_pair(benchmark::State& state, bool (*function)(const std::int32_t*, std::int32_t))
 {
-    std::vector<std::int32_t> values = distinct_values(state.range(0));
-    values[1] = values[0];
-    time_calls(state, function, Run(values));
+    time_calls(state, function, shared_run(Kind::equal_first_pair, state.range(0)));
 }
 
 constexpr std::int64_t large = 1 << 20;
