@@ -136,19 +136,9 @@ const Run& shared_run(Kind kind, std::int64_t length)
 }
 
 template <typename Result>
-void over_distinct(benchmark::State& state, Result (*function)(const std::int32_t*, std::int32_t))
+void over(benchmark::State& state, Kind kind, Result (*function)(const std::int32_t*, std::int32_t))
 {
-    time_calls(state, function, shared_run(Kind::distinct, state.range(0)));
-}
-
-void over_shuffled(benchmark::State& state, bool (*function)(const std::int32_t*, std::int32_t))
-{
-    time_calls(state, function, shared_run(Kind::shuffled, state.range(0)));
-}
-
-void equal_first_pair(benchmark::State& state, bool (*function)(const std::int32_t*, std::int32_t))
-{
-    time_calls(state, function, shared_run(Kind::equal_first_pair, state.range(0)));
+    time_calls(state, function, shared_run(kind, state.range(0)));
 }
 
 constexpr std::int64_t large = 1 << 20;
@@ -166,18 +156,18 @@ void register_all()
     };
     // clang-format off
     const std::vector<Entry> entries = {
-        {"summa",              [](auto& s) { over_distinct(s, summa); },                 &every_size},
-        {"accumulate_sum",     [](auto& s) { over_distinct(s, accumulate_sum); },        &every_size},
-        {"reduce_sum",         [](auto& s) { over_distinct(s, reduce_sum); },            &every_size},
-        {"korrutis",           [](auto& s) { over_distinct(s, korrutis); },              &every_size},
-        {"accumulate_product", [](auto& s) { over_distinct(s, accumulate_product); },    &every_size},
-        {"reduce_product",     [](auto& s) { over_distinct(s, reduce_product); },        &every_size},
-        {"memchr",             [](auto& s) { over_distinct(s, memchr_scan); },           &long_sizes},
-        {"erinevad",           [](auto& s) { over_distinct(s, erinevad); },              &distinct_sizes},
-        {"nested_loop",        [](auto& s) { over_distinct(s, nested_loop); },           &distinct_sizes},
-        {"erinevad_shuffled",  [](auto& s) { over_shuffled(s, erinevad); },              &sort_sizes},
-        {"sort_copy",          [](auto& s) { over_shuffled(s, sort_copy); },             &sort_sizes},
-        {"erinevad_equal_first_pair", [](auto& s) { equal_first_pair(s, erinevad); },    nullptr},
+        {"summa",                     [](auto& s) { over(s, Kind::distinct, summa); },                     &every_size},
+        {"accumulate_sum",            [](auto& s) { over(s, Kind::distinct, accumulate_sum); },            &every_size},
+        {"reduce_sum",                [](auto& s) { over(s, Kind::distinct, reduce_sum); },                &every_size},
+        {"korrutis",                  [](auto& s) { over(s, Kind::distinct, korrutis); },                  &every_size},
+        {"accumulate_product",        [](auto& s) { over(s, Kind::distinct, accumulate_product); },        &every_size},
+        {"reduce_product",            [](auto& s) { over(s, Kind::distinct, reduce_product); },            &every_size},
+        {"memchr",                    [](auto& s) { over(s, Kind::distinct, memchr_scan); },               &long_sizes},
+        {"erinevad",                  [](auto& s) { over(s, Kind::distinct, erinevad); },                  &distinct_sizes},
+        {"nested_loop",               [](auto& s) { over(s, Kind::distinct, nested_loop); },               &distinct_sizes},
+        {"erinevad_shuffled",         [](auto& s) { over(s, Kind::shuffled, erinevad); },                  &sort_sizes},
+        {"sort_copy",                 [](auto& s) { over(s, Kind::shuffled, sort_copy); },                 &sort_sizes},
+        {"erinevad_equal_first_pair", [](auto& s) { over(s, Kind::equal_first_pair, erinevad); },          nullptr},
     };
     // clang-format on
     for (const Entry& entry : entries) {
