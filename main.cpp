@@ -1,5 +1,14 @@
 // array-report: prints the sum, the product and the pairwise distinctness of a built-in run of
 // four integers, one line each.
+//
+// What is where, top to bottom:
+//   short runs      a handful of elements, the built-in run among them: plain loops
+//   vector code     SSE2, AVX2 and AVX-512 on x86: sums, products, blocks of pairs, range scans
+//   portable code   the same for every other target and compiler
+//   value ranges    erinevad on long runs: histograms, bitmaps and hash sets in a fixed scratch
+//   dispatch        which code each function takes, then summa, korrutis and erinevad
+//   main            the report, and what it does when a write fails
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +30,37 @@ using namespace std;
 // Runs shorter than this take code of their own: reaching the wide code, setting up its lanes and
 // folding them would cost more than the work.
 constexpr int32_t short_run = 16;
+
+// Values in order as unsigned numbers: with the sign bit flipped, INT32_MIN is 0 and INT32_MAX
+// is 2^32 - 1.
+constexpr uint32_t sign_bit = 0x8000'0000U;
+
+static uint32_t ordered(int32_t x)
+{
+    return static_cast<uint32_t>(x) ^ sign_bit;
+}
+
+// Whether x is one of the last + 1 values from lo, in that order.
+static bool in_range(int32_t x, uint32_t lo, uint32_t last)
+{
+    return ordered(x) - lo <= last;
+}
+
+// The elements that a scan finds in range wait here and go to the set in batches: a tight loop
+// over them costs less than a branch for each group of lanes that holds one. The count of them
+// stays in the scan's own local, where the stores into the batch cannot reach it.
+struct Pending {
+    // Room for a whole group of 32 lanes beyond a full batch.
+    static constexpr uint32_t batch = 64;
+    int32_t x[batch + 32];
+};
+
+// Writes x at to, and returns 1 when it is in range: a branch-free way to keep it or not.
+static uint32_t keep_in_range(int32_t* to, int32_t x, uint32_t lo, uint32_t last)
+{
+    *to = x;
+    return in_range(x, lo, last) ? 1U : 0U;
+}
 
 // The bound is i < m, not i < m - 1, which would overflow for the most negative count.
 static bool plain_distinct(const int32_t* b, int32_t m)
@@ -333,6 +373,135 @@ static bool avx512_usable()
 }
 #endif
 
+// The scans of the value ranges below. Values compare as unsigned once the sign bit is flipped,
+// and x - lo, with lo in that order and the sign bit flipped back, turns "lo <= value <= lo +
+// last" into one signed comparison against last with its sign bit flipped.
+struct sse2_scan {
+    static void min_max(const int32_t* b, int32_t m, int32_t& low, int32_t& high)
+    {
+        __m128i lows = load4(b);
+        __m128i highs = lows;
+        const auto select = [](__m128i take_y, __m128i x, __m128i y) {
+            return _mm_or_si128(_mm_and_si128(take_y, y), _mm_andnot_si128(take_y, x));
+        };
+        for (int32_t i = m % 4; i < m; i += 4) {
+            const __m128i x = load4(b + i);
+            lows = select(_mm_cmpgt_epi32(lows, x), lows, x);
+            highs = select(_mm_cmpgt_epi32(x, highs), highs, x);
+        }
+        alignas(16) int32_t lane_lows[4];
+        alignas(16) int32_t lane_highs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane_lows), lows);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane_highs), highs);
+        low = *min_element(lane_lows, lane_lows + 4);
+        high = *max_element(lane_highs, lane_highs + 4);
+    }
+
+    // Hands each element in range to set, until set has the answer; returns whether it has. Where
+    // about expected of the m elements are in range, often enough that most groups hold one, every
+    // group is packed without testing it first: a branch that goes either way costs more.
+    template <typename Set>
+    static bool each_in_range(const int32_t* b, int32_t m, uint32_t lo, uint32_t last, uint32_t expected, Set& set)
+    {
+        const __m128i low = _mm_set1_epi32(static_cast<int32_t>(lo));
+        const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(last ^ sign_bit));
+        const auto outside = [&](int32_t i) { return _mm_cmpgt_epi32(_mm_sub_epi32(load4(b + i), low), limit); };
+        const bool often = expected > static_cast<uint32_t>(m) / 16;
+        Pending pending;
+        uint32_t n = 0;
+        int32_t i = 0;
+        for (; m - i >= 16; i += 16) {
+            const __m128i all_outside = _mm_and_si128(_mm_and_si128(outside(i), outside(i + 4)),
+                                                      _mm_and_si128(outside(i + 8), outside(i + 12)));
+            if (!often && _mm_movemask_epi8(all_outside) == 0xFFFF) continue;
+            for (int32_t k = 0; k < 16; ++k) n += keep_in_range(pending.x + n, b[i + k], lo, last);
+            if (n >= Pending::batch) {
+                if (set.insert(pending.x, n)) return true;
+                n = 0;
+            }
+        }
+        for (; i < m; ++i) n += keep_in_range(pending.x + n, b[i], lo, last);
+        return set.insert(pending.x, n);
+    }
+};
+
+// For each mask of eight lanes, the numbers of its set lanes from the lowest, four bits each.
+constexpr struct LaneNumbers {
+    uint32_t packed[256];
+} set_lanes = [] {
+    LaneNumbers numbers{};
+    for (uint32_t mask = 0; mask < 256; ++mask)
+        for (uint32_t lane = 0, found = 0; lane < 8; ++lane)
+            if ((mask >> lane & 1U) != 0) numbers.packed[mask] |= lane << (4 * found++);
+    return numbers;
+}();
+
+// Stores at to the elements whose lanes of t, each element less low, are at most limit, packed
+// from the lowest, and returns how many there are. All eight lanes are written.
+[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_inside(int32_t* to, __m256i t, __m256i limit,
+                                                                               __m256i low)
+{
+    const __m256i outside = _mm256_cmpgt_epi32(t, limit);
+    const auto inside = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(outside))) & 0xFFU;
+    const __m256i numbers = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int32_t>(set_lanes.packed[inside])),
+                                              _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
+    const __m256i packed = _mm256_add_epi32(_mm256_permutevar8x32_epi32(t, numbers), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), packed);
+    return static_cast<uint32_t>(__builtin_popcount(inside));
+}
+
+struct avx2_scan {
+    [[gnu::target("avx2")]] static void min_max(const int32_t* b, int32_t m, int32_t& low, int32_t& high)
+    {
+        __m256i lows = load8(b);
+        __m256i highs = lows;
+        for (int32_t i = m % 8; i < m; i += 8) {
+            const __m256i x = load8(b + i);
+            lows = _mm256_min_epi32(lows, x);
+            highs = _mm256_max_epi32(highs, x);
+        }
+        __m128i l = _mm_min_epi32(_mm256_castsi256_si128(lows), _mm256_extracti128_si256(lows, 1));
+        __m128i h = _mm_max_epi32(_mm256_castsi256_si128(highs), _mm256_extracti128_si256(highs, 1));
+        l = _mm_min_epi32(l, _mm_shuffle_epi32(l, _MM_SHUFFLE(1, 0, 3, 2)));
+        h = _mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(1, 0, 3, 2)));
+        low = _mm_cvtsi128_si32(_mm_min_epi32(l, _mm_shuffle_epi32(l, _MM_SHUFFLE(2, 3, 0, 1))));
+        high = _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
+
+    template <typename Set>
+    [[gnu::target("avx2,popcnt")]] static bool each_in_range(const int32_t* b, int32_t m, uint32_t lo, uint32_t last,
+                                                             uint32_t expected, Set& set)
+    {
+        const __m256i low = _mm256_set1_epi32(static_cast<int32_t>(lo));
+        const __m256i limit = _mm256_set1_epi32(static_cast<int32_t>(last ^ sign_bit));
+        const bool often = expected > static_cast<uint32_t>(m) / 32;
+        Pending pending;
+        uint32_t n = 0;
+        int32_t i = 0;
+        for (; m - i >= 32; i += 32) {
+            // Each element less lo, so that those in range are the ones at most limit.
+            const __m256i t0 = _mm256_sub_epi32(load8(b + i), low);
+            const __m256i t1 = _mm256_sub_epi32(load8(b + i + 8), low);
+            const __m256i t2 = _mm256_sub_epi32(load8(b + i + 16), low);
+            const __m256i t3 = _mm256_sub_epi32(load8(b + i + 24), low);
+            if (!often) {
+                const __m256i least = _mm256_min_epi32(_mm256_min_epi32(t0, t1), _mm256_min_epi32(t2, t3));
+                if (_mm256_testc_si256(_mm256_cmpgt_epi32(least, limit), _mm256_set1_epi32(-1)) != 0) continue;
+            }
+            n += append_inside(pending.x + n, t0, limit, low);
+            n += append_inside(pending.x + n, t1, limit, low);
+            n += append_inside(pending.x + n, t2, limit, low);
+            n += append_inside(pending.x + n, t3, limit, low);
+            if (n >= Pending::batch) {
+                if (set.insert(pending.x, n)) return true;
+                n = 0;
+            }
+        }
+        for (; i < m; ++i) n += keep_in_range(pending.x + n, b[i], lo, last);
+        return set.insert(pending.x, n);
+    }
+};
+
 #else
 // Addition and multiplication modulo 2^32 are associative and commutative, so independent lanes
 // give the same result in any order while letting the compiler vectorize and overlap them.
@@ -370,7 +539,360 @@ static bool portable_distinct(const int32_t* b, int32_t m)
     }
     return plain_distinct(b + i, m - i);
 }
+struct portable_scan {
+    static void min_max(const int32_t* b, int32_t m, int32_t& low, int32_t& high)
+    {
+        low = b[0];
+        high = b[0];
+        for (int32_t i = 1; i < m; ++i) {
+            low = min(low, b[i]);
+            high = max(high, b[i]);
+        }
+    }
+
+    // Eight elements at a time are tested together, without a branch, before any is kept.
+    template <typename Set>
+    static bool each_in_range(const int32_t* b, int32_t m, uint32_t lo, uint32_t last, uint32_t expected, Set& set)
+    {
+        const bool often = expected > static_cast<uint32_t>(m) / 8;
+        Pending pending;
+        uint32_t n = 0;
+        int32_t i = 0;
+        for (; m - i >= 8; i += 8) {
+            bool any = false;
+            for (int32_t k = 0; k < 8; ++k) any |= in_range(b[i + k], lo, last);
+            if (!often && !any) continue;
+            for (int32_t k = 0; k < 8; ++k) n += keep_in_range(pending.x + n, b[i + k], lo, last);
+            if (n >= Pending::batch) {
+                if (set.insert(pending.x, n)) return true;
+                n = 0;
+            }
+        }
+        for (; i < m; ++i) n += keep_in_range(pending.x + n, b[i], lo, last);
+        return set.insert(pending.x, n);
+    }
+};
 #endif
+
+// Long runs of erinevad, checked range of values by range without comparing every pair. A
+// histogram splits the values into ranges that each fit a fixed scratch: as a bitmap when the
+// range is narrow, as a hash set when it holds few elements. Each range takes one scan of the
+// run, and equal values always fall in the same range, so each element is inserted once. A
+// bucket of the histogram that fits neither way gets a finer histogram of its own, a level down.
+// A hash set whose probes run long, which only a chosen set of values can cause, gives way to
+// sorting its range inside the scratch. A sorted run costs one pass, and so does one with a pair
+// of equal neighbours found on the way.
+#ifdef ARRAY_REPORT_TINY_SCRATCH
+// Test builds reach every stage of it on runs of a few dozen elements.
+constexpr int32_t ranges_from_avx2 = 20;
+constexpr int32_t ranges_from_sse2 = 20;
+constexpr int32_t ranges_from_portable = 20;
+constexpr int32_t front = 16;
+constexpr uint32_t buckets = 8;
+constexpr uint32_t scratch_words = 64;
+constexpr uint32_t most_table_slots = 12;
+constexpr uint32_t most_bitmap_words = 4;
+#else
+// Where comparing pairs, at the speed of each code, starts to cost more than hashing.
+constexpr int32_t ranges_from_avx2 = 256;
+constexpr int32_t ranges_from_sse2 = 160;
+constexpr int32_t ranges_from_portable = 128;
+constexpr int32_t front = 48;
+constexpr uint32_t buckets = 2048;
+constexpr uint32_t scratch_words = 4096;
+constexpr uint32_t most_table_slots = scratch_words;
+constexpr uint32_t most_bitmap_words = scratch_words;
+#endif
+// The first front elements are compared pair by pair before anything else, so that an equal pair
+// near the front ends the search at once. The block code needs at least 16.
+static_assert(front >= 16 && front <= min({ranges_from_avx2, ranges_from_sse2, ranges_from_portable}));
+
+// The scratch: the histogram of each level in use at its end, two 16-bit counts to a word, and
+// the rest for the bitmap, the hash set or the sorted copy of the range in hand.
+constexpr uint32_t count_words = buckets / 2;
+
+constexpr uint32_t work_words(int level)
+{
+    return scratch_words - static_cast<uint32_t>(level + 1) * count_words;
+}
+
+constexpr uint32_t bitmap_bits(int level)
+{
+    return 32 * min(work_words(level), most_bitmap_words);
+}
+
+constexpr uint32_t table_slots(int level)
+{
+    return min(work_words(level), most_table_slots);
+}
+
+// At most four fifths full.
+constexpr uint32_t table_capacity(int level)
+{
+    return table_slots(level) * 4 / 5;
+}
+
+// A bucket of level L is at most 2^32 / buckets^(L + 1) values wide, and only one wider than its
+// level's bitmap goes a level down: these many levels suffice.
+constexpr int histogram_levels()
+{
+    int level = 0;
+    for (uint64_t width = (uint64_t{1} << 32) / buckets; width > bitmap_bits(level); width /= buckets) ++level;
+    return level + 1;
+}
+constexpr int levels = histogram_levels();
+static_assert(work_words(levels - 1) >= max(most_bitmap_words, most_table_slots) / 2 && table_capacity(levels - 1) >= 8,
+              "the last level keeps room to work");
+
+struct Scratch {
+    uint32_t words[scratch_words];
+};
+static_assert(sizeof(Scratch) <= 16 * 1024, "the scratch is at most 16 KiB");
+
+// Counts stop at 65535, which is more than any range that is hashed or sorted holds.
+constexpr uint32_t most_count = UINT16_MAX;
+
+class Histogram {
+public:
+    Histogram(uint32_t* words, uint32_t used) : words_(words) { fill(words_, words_ + (used + 1) / 2, 0U); }
+
+    uint32_t operator[](uint32_t k) const { return words_[k / 2] >> shift(k) & most_count; }
+
+    void count(uint32_t k)
+    {
+        if ((*this)[k] != most_count) words_[k / 2] += 1U << shift(k);
+    }
+
+private:
+    static uint32_t shift(uint32_t k) { return 16 * (k % 2); }
+    uint32_t* words_;
+};
+
+static uint32_t add_counts(uint32_t x, uint32_t y)
+{
+    return min(x + y, most_count);
+}
+
+// Counts the elements in range of a level below the first into their buckets.
+struct Tally {
+    Histogram& counts;
+    uint32_t lo;
+    int shift;
+
+    bool insert(const int32_t* x, uint32_t n)
+    {
+        for (uint32_t k = 0; k < n; ++k) counts.count((ordered(x[k]) - lo) >> shift);
+        return false;
+    }
+};
+
+// Whether last + 1 values holding count elements fit the scratch of a level.
+template <int level>
+static bool fits(uint32_t last, uint32_t count)
+{
+    return last < bitmap_bits(level) || count <= table_capacity(level);
+}
+
+// Each set below takes the elements that a scan finds in range a batch at a time, and returns true
+// from insert once it knows the answer; the scan then stops. Each works on copies of its state in
+// locals, which no store to the scratch can change.
+class BitmapSet {
+public:
+    BitmapSet(uint32_t* bits, uint32_t lo, uint32_t last) : bits_(bits), lo_(lo) { fill(bits, bits + last / 32 + 1, 0U); }
+
+    bool insert(const int32_t* x, uint32_t n)
+    {
+        uint32_t* const bits = bits_;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t offset = ordered(x[k]) - lo_;
+            const uint32_t bit = 1U << (offset % 32);
+            const uint32_t word = bits[offset / 32];
+            if ((word & bit) != 0) return equal_pair_ = true;
+            bits[offset / 32] = word | bit;
+        }
+        return false;
+    }
+    bool equal_pair() const { return equal_pair_; }
+
+private:
+    uint32_t* bits_;
+    uint32_t lo_;
+    bool equal_pair_ = false;
+};
+
+enum class Verdict { distinct, equal_pair, probes_too_long };
+
+// Open addressing with linear probing. 0 marks an empty slot, so the value 0 is remembered apart.
+// Multiplying by an odd constant and taking the high bits spreads values that share their low
+// bits, or their high bits, or that lie close together. The probes of the whole range have a
+// budget, a few times what random values take: past it the set gives up.
+class HashSet {
+public:
+    HashSet(uint32_t* table, uint32_t most_slots, uint32_t count)
+        : table_(table), slots_(min(most_slots, max(16U, count + count / 4 + 1))), probes_left_(8 * count + 64)
+    {
+        fill(table, table + slots_, 0U);
+    }
+
+    bool insert(const int32_t* x, uint32_t n)
+    {
+        uint32_t* const table = table_;
+        const uint32_t slots = slots_;
+        uint32_t probes_left = probes_left_;
+        for (uint32_t k = 0; k < n; ++k) {
+            const auto key = static_cast<uint32_t>(x[k]);
+            if (key == 0) {
+                if (zero_seen_) return stop(Verdict::equal_pair);
+                zero_seen_ = true;
+                continue;
+            }
+            auto slot = static_cast<uint32_t>(uint64_t{key * 0x9E37'79B1U} * slots >> 32);
+            for (uint32_t there = table[slot]; there != 0; there = table[slot]) {
+                if (there == key) return stop(Verdict::equal_pair);
+                if (++slot == slots) slot = 0;
+                if (--probes_left == 0) return stop(Verdict::probes_too_long);
+            }
+            table[slot] = key;
+        }
+        probes_left_ = probes_left;
+        return false;
+    }
+    Verdict verdict() const { return verdict_; }
+
+private:
+    bool stop(Verdict verdict)
+    {
+        verdict_ = verdict;
+        return true;
+    }
+    uint32_t* table_;
+    uint32_t slots_;
+    uint32_t probes_left_;
+    bool zero_seen_ = false;
+    Verdict verdict_ = Verdict::distinct;
+};
+
+// The range's elements, no more than fit the table, copied into the scratch to be sorted there.
+class SortedCopy {
+public:
+    explicit SortedCopy(uint32_t* copy) : copy_(copy) {}
+
+    bool insert(const int32_t* x, uint32_t n)
+    {
+        for (uint32_t k = 0; k < n; ++k) copy_[copied_ + k] = static_cast<uint32_t>(x[k]);
+        copied_ += n;
+        return false;
+    }
+    bool distinct()
+    {
+        sort(copy_, copy_ + copied_);
+        return adjacent_find(copy_, copy_ + copied_) == copy_ + copied_;
+    }
+
+private:
+    uint32_t* copy_;
+    uint32_t copied_ = 0;
+};
+
+template <typename Scan, int level>
+static bool range_distinct(const int32_t* b, int32_t m, Scratch& scratch, uint32_t lo, uint32_t last, uint32_t count)
+{
+    if (last < bitmap_bits(level)) {
+        BitmapSet bits(scratch.words, lo, last);
+        Scan::each_in_range(b, m, lo, last, count, bits);
+        return !bits.equal_pair();
+    }
+    HashSet table(scratch.words, table_slots(level), count);
+    Scan::each_in_range(b, m, lo, last, count, table);
+    if (table.verdict() != Verdict::probes_too_long) return table.verdict() == Verdict::distinct;
+    SortedCopy copy(scratch.words);
+    Scan::each_in_range(b, m, lo, last, count, copy);
+    return copy.distinct();
+}
+
+// Whether the count elements with values from lo to lo + last are distinct. A range that fits
+// the scratch is checked at once; a wider one is split by a histogram of its own level into runs
+// of buckets, each as long as still fits, and a bucket that alone does not fit goes a level down.
+template <typename Scan, int level>
+static bool sweep_distinct(const int32_t* b, int32_t m, Scratch& scratch, uint32_t lo, uint32_t last, uint32_t count)
+{
+    if (count - 1 > last) return false;  // more elements than values
+    if (fits<level>(last, count)) return range_distinct<Scan, level>(b, m, scratch, lo, last, count);
+
+    int shift = 0;
+    while ((last >> shift) >= buckets) ++shift;
+    const uint32_t used = (last >> shift) + 1;
+    Histogram counts(scratch.words + work_words(level), used);
+    if constexpr (level == 0) {
+        // The whole run lies in range.
+        for (int32_t i = 0; i < m; ++i) counts.count((ordered(b[i]) - lo) >> shift);
+    } else {
+        Tally tally{counts, lo, shift};
+        Scan::each_in_range(b, m, lo, last, count, tally);
+    }
+
+    for (uint32_t first = 0; first < used;) {
+        uint32_t total = counts[first];
+        if (total == 0) {
+            ++first;
+            continue;
+        }
+        // The last value of the buckets from first up to end, counted from the first one's start.
+        const auto last_before = [&](uint32_t end) {
+            return static_cast<uint32_t>(min<uint64_t>(last, (uint64_t{end} << shift) - 1) - (uint64_t{first} << shift));
+        };
+        const uint32_t start = lo + (first << shift);
+        uint32_t end = first + 1;
+        if (!fits<level>(last_before(end), total)) {
+            // Never at the last level, whose buckets are all narrower than its bitmap.
+            if constexpr (level + 1 < levels)
+                if (!sweep_distinct<Scan, level + 1>(b, m, scratch, start, last_before(end), total)) return false;
+            first = end;
+            continue;
+        }
+        for (; end < used; ++end) {
+            const uint32_t more = add_counts(total, counts[end]);
+            if (!fits<level>(last_before(end + 1), more)) break;
+            total = more;
+        }
+        if (!range_distinct<Scan, level>(b, m, scratch, start, last_before(end), total)) return false;
+        first = end;
+    }
+    return true;
+}
+
+// Whether b[0] up to b[m - 1] rise or fall throughout; an equal pair of neighbours on the way
+// answers the question too.
+enum class Order { rising, falling, neither, equal_neighbours };
+
+static Order order_of(const int32_t* b, int32_t m)
+{
+    int32_t i = 1;
+    if (b[0] < b[1]) {
+        while (i < m && b[i - 1] < b[i]) ++i;
+        if (i == m) return Order::rising;
+    } else if (b[0] > b[1]) {
+        while (i < m && b[i - 1] > b[i]) ++i;
+        if (i == m) return Order::falling;
+    }
+    return b[i - 1] == b[i] ? Order::equal_neighbours : Order::neither;
+}
+
+// For runs longer than front. The scratch lives in this call's frame: nothing is allocated, and nothing
+// is kept from one call to the next.
+template <typename Scan, bool (*compare_pairs)(const int32_t*, int32_t)>
+static bool ranges_distinct(const int32_t* b, int32_t m)
+{
+    if (!compare_pairs(b, front)) return false;
+    const Order order = order_of(b, m);
+    if (order == Order::equal_neighbours) return false;
+    if (order != Order::neither) return true;
+    int32_t low = 0;
+    int32_t high = 0;
+    Scan::min_max(b, m, low, high);
+    Scratch scratch;
+    return sweep_distinct<Scan, 0>(b, m, scratch, ordered(low), ordered(high) - ordered(low), static_cast<uint32_t>(m));
+}
 
 // Each function picks its code: short runs first, then the widest vectors this CPU has.
 static uint32_t sum(const int32_t* a, int32_t n)
@@ -399,13 +921,17 @@ static bool distinct(const int32_t* b, int32_t m)
 {
 #ifdef ARRAY_REPORT_VECTORS
     if (m < short_run) return sse2_distinct(b, m);
+    const bool avx2 = avx2_usable();
+    if (avx2 && m >= ranges_from_avx2) return ranges_distinct<avx2_scan, blocks_distinct<avx2_equal_later>>(b, m);
+    if (!avx2 && m >= ranges_from_sse2) return ranges_distinct<sse2_scan, sse2_distinct>(b, m);
 #if defined(__x86_64__)
     if (avx512_usable()) return blocks_distinct<avx512_equal_later>(b, m);
 #endif
-    if (avx2_usable()) return blocks_distinct<avx2_equal_later>(b, m);
+    if (avx2) return blocks_distinct<avx2_equal_later>(b, m);
     return sse2_distinct(b, m);
 #else
     if (m < short_run) return plain_distinct(b, m);
+    if (m >= ranges_from_portable) return ranges_distinct<portable_scan, portable_distinct>(b, m);
     return portable_distinct(b, m);
 #endif
 }
