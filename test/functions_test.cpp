@@ -1,19 +1,38 @@
 // summa, korrutis and erinevad over chosen runs, over runs at the widths of their lanes, blocks
-// and code paths, against independent oracles on random runs, and from several threads at once.
+// and code paths, over runs chosen to be hard for erinevad's value ranges and hash sets, against
+// independent oracles on random runs, from several threads at once, and on a small stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 #include "array_functions.h"
 #include "oracles.h"
 
 namespace {
+
+// Built against a scratch of a few words, erinevad takes time quadratic in the length of a run.
+#ifdef ARRAY_REPORT_TINY_SCRATCH
+constexpr std::size_t longest_run = 3'000;
+#else
+constexpr std::size_t longest_run = std::size_t{1} << 20;
+#endif
 
 constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
@@ -123,6 +142,237 @@ TEST(Functions, RandomRunsAgreeWithOracles)
         for (std::int32_t& x : run) x = small ? small_value(random) : any_value(random);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
         check_against_oracles(run);
+    }
+}
+
+// Distinct values drawn from the whole range of int32_t.
+std::vector<std::int32_t> sparse_run(std::size_t length, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::unordered_set<std::int32_t> seen;
+    std::vector<std::int32_t> run;
+    while (run.size() < length) {
+        const auto x = static_cast<std::int32_t>(random());
+        if (seen.insert(x).second) run.push_back(x);
+    }
+    return run;
+}
+
+std::vector<std::int32_t> shuffled(std::vector<std::int32_t> run, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::shuffle(run.begin(), run.end(), random);
+    return run;
+}
+
+// The inverse of an odd number modulo 2^32, by Newton's iteration.
+std::uint32_t inverse(std::uint32_t odd)
+{
+    std::uint32_t x = odd;
+    for (int step = 0; step < 5; ++step) x *= 2 - odd * x;
+    return x;
+}
+
+std::vector<std::int32_t> from(std::size_t length, const std::function<std::int64_t(std::size_t)>& value)
+{
+    std::vector<std::int32_t> run(length);
+    for (std::size_t i = 0; i < length; ++i) run[i] = static_cast<std::int32_t>(value(i));
+    return run;
+}
+
+struct Pattern {
+    const char* name;
+    std::function<std::vector<std::int32_t>(std::size_t)> make;  // distinct values
+};
+
+// Runs that a histogram, a hash or a sortedness test could get wrong or find slow. A value
+// multiplied by the hash's constant lands in the slot its product's high bits pick, so multiples
+// of that constant's inverse all start in the first slot.
+const std::vector<Pattern>& hostile_patterns()
+{
+    static const std::vector<Pattern> patterns = {
+        {"rising", [](std::size_t n) { return from(n, [](std::size_t i) { return 7 * std::int64_t(i) - 1'000'000; }); }},
+        {"falling", [](std::size_t n) { return from(n, [n](std::size_t i) { return std::int64_t(n - i) * 3; }); }},
+        {"rising but for one swap",
+         [](std::size_t n) {
+             std::vector<std::int32_t> run = from(n, [](std::size_t i) { return std::int64_t(i); });
+             std::swap(run[n / 2], run[n / 2 + 1]);
+             return run;
+         }},
+        {"shared low bits",
+         [](std::size_t n) { return shuffled(from(n, [](std::size_t i) { return std::int64_t(i) << 11; }), 1); }},
+        {"shared high bits",
+         [](std::size_t n) {
+             return shuffled(from(n, [](std::size_t i) { return 0x5A50'0000 | ((i * 2'654'435'761U) & 0xF'FFFF); }), 2);
+         }},
+        {"clusters",
+         [](std::size_t n) {
+             return shuffled(from(n, [](std::size_t i) { return std::int64_t(i % 16) * 200'000'000 - 1'600'000'000 + std::int64_t(i / 16) * 5; }), 3);
+         }},
+        {"both ends of int32_t",
+         [](std::size_t n) {
+             return shuffled(from(n, [](std::size_t i) { return i % 2 == 0 ? int_min + std::int64_t(i) : int_max - std::int64_t(i); }), 4);
+         }},
+        {"one hash slot",
+         [](std::size_t n) {
+             const std::uint32_t spread = inverse(0x9E37'79B1U);
+             return from(n, [spread](std::size_t i) { return std::int32_t(spread * std::uint32_t(i + 1)); });
+         }},
+        {"one wide cluster between both ends",
+         [](std::size_t n) {
+             std::vector<std::int32_t> run = sparse_run(n - 2, 5);
+             for (std::int32_t& x : run) x = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) >> 11);
+             std::sort(run.begin(), run.end());
+             run.erase(std::unique(run.begin(), run.end()), run.end());
+             run.push_back(int_min);
+             run.push_back(int_max);
+             return shuffled(run, 6);
+         }},
+        {"sparse", [](std::size_t n) { return sparse_run(n, 7); }},
+        {"dense, with 0", [](std::size_t n) { return shuffled(from(n, [n](std::size_t i) { return std::int64_t(i) - std::int64_t(n / 2); }), 8); }},
+    };
+    return patterns;
+}
+
+// Each pattern as it is, with its first and last elements made equal, and with an element made
+// equal to its neighbour in value at a few places: equal values meet in one range wherever the
+// ranges begin and end.
+TEST(Functions, HostilePatterns)
+{
+    for (const Pattern& pattern : hostile_patterns())
+        for (const std::size_t length : {100U, 300U, 3'000U, 40'000U}) {
+            if (length > longest_run) continue;
+            SCOPED_TRACE(std::string(pattern.name) + ", length " + std::to_string(length));
+            const std::vector<std::int32_t> run = pattern.make(length);
+            check_against_oracles(run);
+
+            std::vector<std::int32_t> ends = run;
+            ends.back() = ends.front();
+            check_against_oracles(ends);
+
+            std::vector<std::size_t> by_value(run.size());
+            std::iota(by_value.begin(), by_value.end(), std::size_t{0});
+            std::sort(by_value.begin(), by_value.end(), [&run](std::size_t i, std::size_t j) { return run[i] < run[j]; });
+            for (const std::size_t rank : {std::size_t{0}, run.size() / 3, run.size() / 2, run.size() - 2}) {
+                std::vector<std::int32_t> twins = run;
+                twins[by_value[rank + 1]] = twins[by_value[rank]];
+                check_against_oracles(twins);
+            }
+        }
+}
+
+// An element made equal to the next larger value, at every rank: whatever the ranges, one of
+// these pairs straddles each boundary between two of them.
+TEST(Functions, EqualNeighboursInValueAtEveryRank)
+{
+    for (const std::size_t length : {200U, 3'000U}) {
+        for (const bool sparse : {false, true}) {
+            const std::vector<std::int32_t> run =
+                sparse ? sparse_run(length, 9) : shuffled(from(length, [](std::size_t i) { return 3 * std::int64_t(i); }), 10);
+            std::vector<std::size_t> by_value(run.size());
+            std::iota(by_value.begin(), by_value.end(), std::size_t{0});
+            std::sort(by_value.begin(), by_value.end(), [&run](std::size_t i, std::size_t j) { return run[i] < run[j]; });
+            for (std::size_t rank = 0; rank + 1 < run.size(); ++rank) {
+                std::vector<std::int32_t> twins = run;
+                twins[by_value[rank + 1]] = twins[by_value[rank]];
+                SCOPED_TRACE(std::string(sparse ? "sparse" : "dense") + ", length " + std::to_string(length) + ", rank " +
+                             std::to_string(rank));
+                ASSERT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size())));
+            }
+        }
+    }
+}
+
+// 0 marks an empty slot of the hash set, so it is kept apart there: once, twice, and beside the
+// values either side of it.
+TEST(Functions, ZeroAmongManyValues)
+{
+    for (const std::size_t length : {300U, 3'000U}) {
+        std::vector<std::int32_t> run = sparse_run(length, 11);
+        run.erase(std::remove_if(run.begin(), run.end(), [](std::int32_t x) { return x >= -1 && x <= 1; }), run.end());
+        run[run.size() / 2] = 0;
+        run[0] = -1;
+        run[1] = 1;
+        SCOPED_TRACE("length " + std::to_string(length));
+        check_against_oracles(run);
+        run.back() = 0;
+        check_against_oracles(run);
+    }
+}
+
+TEST(Functions, LongRandomRunsAgreeWithOracles)
+{
+    constexpr std::uint32_t seed = 20261220;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> length(300, std::min<std::size_t>(longest_run, 20'000));
+    for (int trial = 0; trial < 60; ++trial) {
+        const std::size_t n = length(random);
+        // Values from a range a few times the length: an equal pair is likely, but not certain.
+        std::uniform_int_distribution<std::int32_t> value(-static_cast<std::int32_t>(n), static_cast<std::int32_t>(n) * 3);
+        std::vector<std::int32_t> run(n);
+        for (std::int32_t& x : run) x = value(random);
+        if (trial % 3 == 0) {
+            std::sort(run.begin(), run.end());
+            run.erase(std::unique(run.begin(), run.end()), run.end());
+            run = shuffled(run, static_cast<std::uint32_t>(trial));
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", trial " + std::to_string(trial));
+        check_against_oracles(run);
+    }
+}
+
+// Runs body on a thread whose stack holds stack_bytes in all (on Linux at least
+// PTHREAD_STACK_MIN, which some targets set higher); false when no such thread can be made.
+bool run_on_small_stack(std::size_t stack_bytes, const std::function<void()>& body)
+{
+#ifdef _WIN32
+    const auto start = [](void* argument) -> DWORD {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return 0;
+    };
+    HANDLE thread = CreateThread(nullptr, stack_bytes, start, const_cast<std::function<void()>*>(&body),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == nullptr) return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return true;
+#else
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    const std::size_t size = std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
+    pthread_t thread;
+    const auto start = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    const bool started = pthread_attr_setstacksize(&attributes, size) == 0 &&
+                         pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&body)) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) pthread_join(thread, nullptr);
+    return started;
+#endif
+}
+
+// erinevad keeps its scratch in its own frame: a million elements, through every kind of range,
+// on a thread whose whole stack is 64 KiB.
+TEST(Stack, MillionElementsOn64KiB)
+{
+    constexpr std::size_t length = 1 << 20;
+    if (length > longest_run) GTEST_SKIP() << "a scratch of a few words takes too long over a million elements";
+    const std::vector<std::vector<std::int32_t>> runs = {
+        shuffled(from(length, [](std::size_t i) { return std::int64_t(i) * 3; }), 12),
+        sparse_run(length, 13),
+        hostile_patterns()[8].make(length),  // one wide cluster: a second histogram level
+        hostile_patterns()[7].make(length),  // one hash slot: the sorted fallback
+    };
+    std::vector<int> answers(runs.size(), -1);
+    ASSERT_TRUE(run_on_small_stack(64 * 1024, [&] {
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            answers[k] = erinevad(runs[k].data(), static_cast<std::int32_t>(runs[k].size())) ? 1 : 0;
+    }));
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE("run " + std::to_string(k));
+        EXPECT_EQ(answers[k], oracle_distinct(runs[k]) ? 1 : 0);
     }
 }
 
