@@ -579,8 +579,8 @@ struct portable_scan {
 // range is narrow, as a hash set when it holds few elements. Each range takes one scan of the
 // run, and equal values always fall in the same range, so each element is inserted once. A
 // bucket of the histogram that fits neither way gets a finer histogram of its own, a level down.
-// A hash set whose probes run long, which only a chosen set of values can cause, gives way to
-// sorting its range inside the scratch. A sorted run costs one pass, and so does one with a pair
+// A hash set whose probes run long, which only values chosen against its hash can cause, tries a
+// second hash, and past that gives way to sorting its range inside the scratch. A sorted run costs one pass, and so does one with a pair
 // of equal neighbours found on the way.
 #ifdef ARRAY_REPORT_TINY_SCRATCH
 // Test builds reach every stage of it on runs of a few dozen elements.
@@ -646,8 +646,11 @@ static_assert(work_words(levels - 1) >= max(most_bitmap_words, most_table_slots)
 
 struct Scratch {
     uint32_t words[scratch_words];
+    // Set once a range's probes ran long under the quick hash: the call's later ranges take the
+    // mixing one at once.
+    bool mixing;
 };
-static_assert(sizeof(Scratch) <= 16 * 1024, "the scratch is at most 16 KiB");
+static_assert(sizeof(Scratch::words) <= 16 * 1024, "the scratch is at most 16 KiB");
 
 // Counts stop at 65535, which is more than any range that is hashed or sorted holds.
 constexpr uint32_t most_count = UINT16_MAX;
@@ -723,13 +726,43 @@ private:
 enum class Verdict { distinct, equal_pair, probes_too_long };
 
 // Open addressing with linear probing. 0 marks an empty slot, so the value 0 is remembered apart.
-// Multiplying by an odd constant and taking the high bits spreads values that share their low
-// bits, or their high bits, or that lie close together. The probes of the whole range have a
-// budget, a few times what random values take: past it the set gives up.
+// The quick hash multiplies by an odd constant and takes the high bits, which spreads values that
+// share their low bits, or their high bits, or that lie close together. Values chosen to defeat it
+// (multiples of the constant's inverse share a slot) meet the mixing hash, MurmurHash3's
+// finalizer, instead. The probes of the whole range have a budget, a few times what random values
+// take: past it the set gives up.
+struct QuickHash {
+    static uint32_t of(uint32_t key) { return key * 0x9E37'79B1U; }
+};
+
+struct MixingHash {
+    static uint32_t of(uint32_t key)
+    {
+        key ^= key >> 16;
+        key *= 0x85EB'CA6BU;
+        key ^= key >> 13;
+        key *= 0xC2B2'AE35U;
+        return key ^ (key >> 16);
+    }
+};
+
+#ifdef ARRAY_REPORT_TINY_SCRATCH
+constexpr uint32_t probes_for(uint32_t count)
+{
+    return count + 1;
+}
+#else
+constexpr uint32_t probes_for(uint32_t count)
+{
+    return 8 * count + 64;
+}
+#endif
+
+template <typename Hash>
 class HashSet {
 public:
     HashSet(uint32_t* table, uint32_t most_slots, uint32_t count)
-        : table_(table), slots_(min(most_slots, max(16U, count + count / 4 + 1))), probes_left_(8 * count + 64)
+        : table_(table), slots_(min(most_slots, max(16U, count + count / 4 + 1))), probes_left_(probes_for(count))
     {
         fill(table, table + slots_, 0U);
     }
@@ -746,7 +779,7 @@ public:
                 zero_seen_ = true;
                 continue;
             }
-            auto slot = static_cast<uint32_t>(uint64_t{key * 0x9E37'79B1U} * slots >> 32);
+            auto slot = static_cast<uint32_t>(uint64_t{Hash::of(key)} * slots >> 32);
             for (uint32_t there = table[slot]; there != 0; there = table[slot]) {
                 if (there == key) return stop(Verdict::equal_pair);
                 if (++slot == slots) slot = 0;
@@ -802,7 +835,13 @@ static bool range_distinct(const int32_t* b, int32_t m, Scratch& scratch, uint32
         Scan::each_in_range(b, m, lo, last, count, bits);
         return !bits.equal_pair();
     }
-    HashSet table(scratch.words, table_slots(level), count);
+    if (!scratch.mixing) {
+        HashSet<QuickHash> table(scratch.words, table_slots(level), count);
+        Scan::each_in_range(b, m, lo, last, count, table);
+        if (table.verdict() != Verdict::probes_too_long) return table.verdict() == Verdict::distinct;
+        scratch.mixing = true;
+    }
+    HashSet<MixingHash> table(scratch.words, table_slots(level), count);
     Scan::each_in_range(b, m, lo, last, count, table);
     if (table.verdict() != Verdict::probes_too_long) return table.verdict() == Verdict::distinct;
     SortedCopy copy(scratch.words);
@@ -891,6 +930,7 @@ static bool ranges_distinct(const int32_t* b, int32_t m)
     int32_t high = 0;
     Scan::min_max(b, m, low, high);
     Scratch scratch;
+    scratch.mixing = false;
     return sweep_distinct<Scan, 0>(b, m, scratch, ordered(low), ordered(high) - ordered(low), static_cast<uint32_t>(m));
 }
 

@@ -1,7 +1,9 @@
-// Compares summa, korrutis and erinevad with the standard library, the C library's memchr and the
-// plain nested loop on the same build, then prints the ratios that matter and whether each meets
-// its target. Every function, ours and the others, is called out of line through the same
-// pointer-and-count signature. Exits with status 2 when a target is missed.
+// Compares summa, korrutis and erinevad with the standard library, the C library's memchr, the
+// plain nested loop, and what a user who may allocate writes for erinevad (a sorted copy, a hash
+// set), on the same build; then prints the ratios that matter, each with its spread over the
+// repetitions and its verdict against its target. Every function, ours and the others, is called
+// out of line through the same pointer-and-count signature. Exits with status 2 when a target is
+// MISSED.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,10 +15,20 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#ifdef ARRAY_REPORT_HAVE_ABSL
+#include <absl/container/flat_hash_set.h>
+#endif
+#ifdef ARRAY_REPORT_HAVE_HWY
+#include <hwy/contrib/sort/vqsort.h>
+#endif
+
 #include "array_functions.h"
+#include "runs.h"
+#include "verdict.h"
 
 namespace {
 
@@ -99,13 +111,41 @@ const std::uint32_t* as_unsigned(const std::int32_t* a)
             if (b[i] == b[j]) return false;
     return true;
 }
-// What a user who may allocate writes.
+// What a user who may allocate writes: a sorted copy, or a hash set with room for every element.
 [[gnu::noinline]] bool sort_copy(const std::int32_t* b, std::int32_t m)
 {
     std::vector<std::int32_t> copy(b, b + m);
     std::sort(copy.begin(), copy.end());
     return std::adjacent_find(copy.begin(), copy.end()) == copy.end();
 }
+[[gnu::noinline]] bool unordered_set_distinct(const std::int32_t* b, std::int32_t m)
+{
+    std::unordered_set<std::int32_t> seen;
+    seen.reserve(static_cast<std::size_t>(m));
+    for (std::int32_t i = 0; i < m; ++i)
+        if (!seen.insert(b[i]).second) return false;
+    return true;
+}
+#ifdef ARRAY_REPORT_HAVE_ABSL
+[[gnu::noinline]] bool flat_hash_set_distinct(const std::int32_t* b, std::int32_t m)
+{
+    absl::flat_hash_set<std::int32_t> seen;
+    seen.reserve(static_cast<std::size_t>(m));
+    for (std::int32_t i = 0; i < m; ++i)
+        if (!seen.insert(b[i]).second) return false;
+    return true;
+}
+#endif
+#ifdef ARRAY_REPORT_HAVE_HWY
+// Highway's vectorized quicksort, with the widest vectors this CPU has, of a copy.
+[[gnu::noinline]] bool vqsort_copy(const std::int32_t* b, std::int32_t m)
+{
+    static const hwy::Sorter sorter;
+    std::vector<std::int32_t> copy(b, b + m);
+    sorter(copy.data(), copy.size(), hwy::SortAscending());
+    return std::adjacent_find(copy.begin(), copy.end()) == copy.end();
+}
+#endif
 
 template <typename Result>
 void time_calls(benchmark::State& state, Result (*function)(const std::int32_t*, std::int32_t), const Run& run)
@@ -119,24 +159,29 @@ void time_calls(benchmark::State& state, Result (*function)(const std::int32_t*,
 }
 
 // One run of each kind and length for all benchmarks, so that ours and the others read the same
-// addresses: at a few elements, where a run lies against the stack decides a cycle or two.
-enum class Kind { distinct, shuffled, equal_first_pair };
-
-const Run& shared_run(Kind kind, std::int64_t length)
+// addresses: at a few elements, where a run lies against the stack decides a cycle or two. A kind
+// is distinct, shuffled, equal_first_pair, or the name of a hostile pattern.
+const Run& shared_run(const std::string& kind, std::int64_t length)
 {
-    static std::map<std::pair<Kind, std::int64_t>, Run> runs;
+    static std::map<std::pair<std::string, std::int64_t>, Run> runs;
     const auto key = std::make_pair(kind, length);
     auto found = runs.find(key);
     if (found == runs.end()) {
-        std::vector<std::int32_t> values = kind == Kind::shuffled ? shuffled_values(length) : distinct_values(length);
-        if (kind == Kind::equal_first_pair) values[1] = values[0];
+        std::vector<std::int32_t> values;
+        if (kind == "shuffled")
+            values = shuffled_values(length);
+        else if (kind == "distinct" || kind == "equal_first_pair")
+            values = distinct_values(length);
+        else
+            values = runs::pattern_named(kind).make(static_cast<std::size_t>(length));
+        if (kind == "equal_first_pair") values[1] = values[0];
         found = runs.emplace(key, Run(values)).first;
     }
     return found->second;
 }
 
 template <typename Result>
-void over(benchmark::State& state, Kind kind, Result (*function)(const std::int32_t*, std::int32_t))
+void over(benchmark::State& state, const std::string& kind, Result (*function)(const std::int32_t*, std::int32_t))
 {
     time_calls(state, function, shared_run(kind, state.range(0)));
 }
@@ -144,106 +189,187 @@ void over(benchmark::State& state, Kind kind, Result (*function)(const std::int3
 constexpr std::int64_t large = 1 << 20;
 const std::vector<std::int64_t> every_size = {4, 16, 64, 4096, large};
 const std::vector<std::int64_t> long_sizes = {4096, large};
-const std::vector<std::int64_t> distinct_sizes = {4, 16, 64, 4096};
-const std::vector<std::int64_t> sort_sizes = {256, 512, 1024};
+// Below the crossover erinevad compares pairs; the largest of these is just below it.
+const std::vector<std::int64_t> pair_sizes = {4, 16, 64, 192};
+const std::vector<std::int64_t> set_sizes = {256, 1024, 4096, 16384, 65536, large};
+const std::vector<std::int64_t> hostile_sizes = {65536, large};
+// The hostile patterns timed, by their names in runs.h.
+const std::vector<std::string> hostile_kinds = {
+    "rising",  "falling", "shared low bits", "shared high bits", "clusters", "both ends of int32_t", "one hash slot",
+    "sparse",
+};
+
+// A benchmark's name: its function, and the kind of run where that is not the usual one.
+std::string benchmark_name(const std::string& function, const std::string& kind)
+{
+    std::string name = function;
+    if (kind != "distinct") name += "@" + kind;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
 
 void register_all()
 {
     struct Entry {
-        const char* name;
-        std::function<void(benchmark::State&)> body;
-        const std::vector<std::int64_t>* sizes;
+        std::string function;
+        std::string kind;
+        std::function<void(benchmark::State&, const std::string&)> body;
+        std::vector<std::int64_t> sizes;
+    };
+    const auto timing = [](auto function) {
+        return [function](benchmark::State& state, const std::string& kind) { over(state, kind, function); };
     };
     // clang-format off
-    const std::vector<Entry> entries = {
-        {"summa",                     [](auto& s) { over(s, Kind::distinct, summa); },                     &every_size},
-        {"accumulate_sum",            [](auto& s) { over(s, Kind::distinct, accumulate_sum); },            &every_size},
-        {"reduce_sum",                [](auto& s) { over(s, Kind::distinct, reduce_sum); },                &every_size},
-        {"korrutis",                  [](auto& s) { over(s, Kind::distinct, korrutis); },                  &every_size},
-        {"accumulate_product",        [](auto& s) { over(s, Kind::distinct, accumulate_product); },        &every_size},
-        {"reduce_product",            [](auto& s) { over(s, Kind::distinct, reduce_product); },            &every_size},
-        {"memchr",                    [](auto& s) { over(s, Kind::distinct, memchr_scan); },               &long_sizes},
-        {"erinevad",                  [](auto& s) { over(s, Kind::distinct, erinevad); },                  &distinct_sizes},
-        {"nested_loop",               [](auto& s) { over(s, Kind::distinct, nested_loop); },               &distinct_sizes},
-        {"erinevad_shuffled",         [](auto& s) { over(s, Kind::shuffled, erinevad); },                  &sort_sizes},
-        {"sort_copy",                 [](auto& s) { over(s, Kind::shuffled, sort_copy); },                 &sort_sizes},
-        {"erinevad_equal_first_pair", [](auto& s) { over(s, Kind::equal_first_pair, erinevad); },          nullptr},
+    std::vector<Entry> entries = {
+        {"summa",              "distinct",         timing(summa),              every_size},
+        {"accumulate_sum",     "distinct",         timing(accumulate_sum),     every_size},
+        {"reduce_sum",         "distinct",         timing(reduce_sum),         every_size},
+        {"korrutis",           "distinct",         timing(korrutis),           every_size},
+        {"accumulate_product", "distinct",         timing(accumulate_product), every_size},
+        {"reduce_product",     "distinct",         timing(reduce_product),     every_size},
+        {"memchr",             "distinct",         timing(memchr_scan),        long_sizes},
+        {"erinevad",           "distinct",         timing(erinevad),           pair_sizes},
+        {"nested_loop",        "distinct",         timing(nested_loop),        pair_sizes},
+        {"erinevad",           "shuffled",         timing(erinevad),           set_sizes},
+        {"sort_copy",          "shuffled",         timing(sort_copy),          set_sizes},
+        {"unordered_set",      "shuffled",         timing(unordered_set_distinct), set_sizes},
+#ifdef ARRAY_REPORT_HAVE_ABSL
+        {"flat_hash_set",      "shuffled",         timing(flat_hash_set_distinct), set_sizes},
+#endif
+#ifdef ARRAY_REPORT_HAVE_HWY
+        {"vqsort_copy",        "shuffled",         timing(vqsort_copy),        set_sizes},
+#endif
+        {"erinevad",           "equal_first_pair", timing(erinevad),           {large}},
     };
     // clang-format on
+    for (const std::string& kind : hostile_kinds) {
+        entries.push_back({"erinevad", kind, timing(erinevad), hostile_sizes});
+        entries.push_back({"sort_copy", kind, timing(sort_copy), hostile_sizes});
+    }
     for (const Entry& entry : entries) {
-        benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(entry.name, entry.body);
-        if (entry.sizes == nullptr)
-            benchmark->Arg(large);
-        else
-            for (const std::int64_t size : *entry.sizes) benchmark->Arg(size);
+        const std::string kind = entry.kind;
+        const auto body = entry.body;
+        benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(
+            benchmark_name(entry.function, kind).c_str(), [body, kind](benchmark::State& state) { body(state, kind); });
+        for (const std::int64_t size : entry.sizes) benchmark->Arg(size);
     }
 }
 
-// One ratio: the fastest of the others' times over ours, so larger is better. A target of 0 only
-// records the ratio.
+// Which vector extensions this CPU has, for the targets that depend on them.
+bool cpu_has(const std::string& extension)
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (extension == "AVX-512") return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    if (extension == "AVX2") return __builtin_cpu_supports("avx2");
+#endif
+    return extension.empty();
+}
+
+// A target for one ratio, larger being better: at_least, or 0 to record the ratio only. Where a
+// target depends on the CPU, a cell lists one goal per extension, widest first, and the first one
+// that the CPU has counts.
+struct Goal {
+    double at_least;
+    std::string needs;  // a vector extension, or empty for any CPU
+    std::string why;
+};
+
 struct Target {
     std::string what;
-    double at_least;
+    std::vector<Goal> goals;
     std::string ours;
     std::vector<std::string> others;
 };
 
-struct Goals {
-    double short_runs;    // every function at 4, 16 and 64 elements
-    double sum_4096;      // vs accumulate and reduce
-    double product_4096;  // vs accumulate and reduce
-    double memchr;        // summa and korrutis at 4,096 and 1,048,576
-    double nested_4096;   // erinevad vs the nested loop
-    double sort;          // erinevad vs a sort of a copy, at 256 and 512
-    double first_pair;    // a summa pass vs erinevad with an equal first pair
-};
+const Goal& goal_for_this_cpu(const Target& target)
+{
+    for (const Goal& goal : target.goals)
+        if (cpu_has(goal.needs)) return goal;
+    return target.goals.back();
+}
+
+const Goal recorded{0.0, "", "recorded, not a target"};
+
 #if defined(__x86_64__)
-constexpr Goals goals{1.0, 1.5, 1.0, 0.9, 15.0, 1.0, 100.0};
+constexpr bool windows_build = false;
 #else
-// The 32-bit Windows build: msvcrt's memchr reads a byte at a time, so it is only recorded.
-constexpr Goals goals{1.0, 2.5, 2.5, 0.0, 10.0, 1.0, 0.0};
+constexpr bool windows_build = true;
 #endif
 
 std::vector<Target> targets()
 {
     std::vector<Target> list;
-    const auto add = [&list](const std::string& what, double at_least, const std::string& ours,
+    const auto add = [&list](const std::string& what, std::vector<Goal> goals, const std::string& ours,
                              const std::vector<std::string>& others, std::int64_t size) {
         const std::string n = std::to_string(size);
-        const auto at_size = [&n](std::string name) { return name.append("/").append(n); };
-        Target target{what + " at " + n, at_least, at_size(ours), {}};
+        const auto at_size = [&n](std::string name) {
+            std::replace(name.begin(), name.end(), ' ', '_');
+            return name.append("/").append(n);
+        };
+        Target target{what + " at " + n, std::move(goals), at_size(ours), {}};
         for (const std::string& other : others) target.others.push_back(at_size(other));
         list.push_back(target);
     };
+    const Goal short_runs{1.0, "", "a handful of elements must not cost more than the plain loop"};
     for (const std::int64_t size : every_size) {
         const bool short_size = size < 4096;
-        add("summa vs accumulate, reduce",
-            short_size     ? goals.short_runs
-            : size == 4096 ? goals.sum_4096
-                           : 0.0,
-            "summa", {"accumulate_sum", "reduce_sum"}, size);
-        add("korrutis vs accumulate, reduce",
-            short_size     ? goals.short_runs
-            : size == 4096 ? goals.product_4096
-                           : 0.0,
-            "korrutis", {"accumulate_product", "reduce_product"}, size);
+        const Goal sum_goal = short_size                      ? short_runs
+                              : size != 4096                  ? recorded
+                              : windows_build                 ? Goal{2.5, "", "SSE2 and AVX2 against a scalar loop"}
+                                                              : Goal{1.5, "", "AVX2 against the compiler's SSE2 loop"};
+        const Goal product_goal = short_size     ? short_runs
+                                  : size != 4096 ? recorded
+                                  : windows_build
+                                      ? Goal{2.5, "", "even-lane multiplies against a scalar loop"}
+                                      : Goal{1.0, "", "at least the compiler's vectorized loop"};
+        add("summa vs accumulate, reduce", {sum_goal}, "summa", {"accumulate_sum", "reduce_sum"}, size);
+        add("korrutis vs accumulate, reduce", {product_goal}, "korrutis", {"accumulate_product", "reduce_product"},
+            size);
         if (short_size) continue;
-        add("summa vs memchr", goals.memchr, "summa", {"memchr"}, size);
-        add("korrutis vs memchr", goals.memchr, "korrutis", {"memchr"}, size);
+        // msvcrt's memchr reads a byte at a time, so against it the ratios are only recorded.
+        const Goal memchr_goal = windows_build ? recorded : Goal{0.9, "", "read as fast as the C library's search"};
+        add("summa vs memchr", {memchr_goal}, "summa", {"memchr"}, size);
+        add("korrutis vs memchr", {memchr_goal}, "korrutis", {"memchr"}, size);
     }
-    for (const std::int64_t size : distinct_sizes)
-        add("erinevad vs nested loop", size < 4096 ? goals.short_runs : goals.nested_4096, "erinevad", {"nested_loop"},
-            size);
-    for (const std::int64_t size : sort_sizes)
-        add("erinevad vs sort of a copy, shuffled", size < 1024 ? goals.sort : 0.0, "erinevad_shuffled", {"sort_copy"},
-            size);
+    for (const std::int64_t size : pair_sizes) {
+        std::vector<Goal> goals = {short_runs};
+        if (size == pair_sizes.back())
+            goals = {
+                {8.0, "AVX-512", "three-input logic folds both comparisons of 16 pairs into one instruction"},
+                {6.0, "AVX2", "two comparisons and an OR for each broadcast element against 16"},
+                {2.0, "", "SSE2 compares four lanes at a time"},
+            };
+        add("erinevad vs nested loop", goals, "erinevad", {"nested_loop"}, size);
+    }
+    for (const std::int64_t size : set_sizes) {
+        std::vector<std::string> others = {"sort_copy@shuffled", "unordered_set@shuffled"};
+#ifdef ARRAY_REPORT_HAVE_ABSL
+        others.emplace_back("flat_hash_set@shuffled");
+#endif
+        const Goal sets = windows_build && size > 65536
+                              ? recorded
+                              : Goal{1.0, "", "no slower than sorting a copy or filling a hash set"};
+        add(windows_build ? "erinevad vs sort, unordered_set" : "erinevad vs sort, unordered_set, flat_hash_set",
+            {sets}, "erinevad@shuffled", others, size);
+#ifdef ARRAY_REPORT_HAVE_HWY
+        const Goal vqsort = size <= 16384 ? Goal{1.0, "", "no slower than a vectorized sort of a copy"} : recorded;
+        add("erinevad vs vqsort of a copy", {vqsort}, "erinevad@shuffled", {"vqsort_copy@shuffled"}, size);
+#endif
+    }
+    for (const std::string& kind : hostile_kinds)
+        for (const std::int64_t size : hostile_sizes)
+            add("erinevad vs sort of a copy, " + kind,
+                {windows_build ? recorded : Goal{1.0, "", "no input makes it slower than sorting a copy"}},
+                "erinevad@" + kind, {"sort_copy@" + kind}, size);
     // An equal first pair must end the search at once: under 1% of one summa pass.
-    add("summa pass vs erinevad, equal first pair", goals.first_pair, "erinevad_equal_first_pair", {"summa"}, large);
+    add("summa pass vs erinevad, equal first pair",
+        {windows_build ? recorded : Goal{100.0, "", "an equal pair at the front costs under 1% of one pass"}},
+        "erinevad@equal_first_pair", {"summa"}, large);
     return list;
 }
 
-// Shows every run as usual and keeps each benchmark's best time per iteration over its
-// repetitions for the ratios: the best is the time least disturbed by the rest of the machine.
+// Shows every run as usual and keeps each benchmark's time per iteration in every repetition, in
+// the order of the repetitions, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -252,9 +378,10 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.run_name.str();
-            const double time = run.GetAdjustedRealTime();
-            seconds_[name] = has(name) ? std::min(seconds_[name], time) : time;
+            std::vector<double>& times = seconds_[run.run_name.str()];
+            const auto round = static_cast<std::size_t>(run.repetition_index);
+            if (times.size() <= round) times.resize(round + 1);
+            times[round] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -265,22 +392,29 @@ public:
         if (!has(target.ours) || !std::all_of(target.others.begin(), target.others.end(),
                                               [this](const std::string& name) { return has(name); }))
             return true;  // a filter left it out of this run
-        double fastest_other = seconds_.at(target.others.front());
-        for (const std::string& name : target.others) fastest_other = std::min(fastest_other, seconds_.at(name));
-        const double value = fastest_other / seconds_.at(target.ours);
-        if (target.at_least == 0.0) {
-            std::printf("%-58s %9.2fx   (recorded)\n", target.what.c_str(), value);
+        const std::vector<double>& ours = seconds_.at(target.ours);
+        std::vector<std::vector<double>> others;
+        for (const std::string& name : target.others) others.push_back(seconds_.at(name));
+        double fastest_other = *std::min_element(others.front().begin(), others.front().end());
+        for (const std::vector<double>& other : others)
+            fastest_other = std::min(fastest_other, *std::min_element(other.begin(), other.end()));
+        const double best = fastest_other / *std::min_element(ours.begin(), ours.end());
+        const verdicts::Spread spread = verdicts::spread_of(ours, others);
+        const Goal& goal = goal_for_this_cpu(target);
+        std::printf("%-62s %9.2fx  [%8.2f - %8.2f]  ", target.what.c_str(), best, spread.low, spread.high);
+        if (goal.at_least == 0.0) {
+            std::printf("%-14s %-13s\n", "(recorded)", "");
             return true;
         }
-        const bool met = value >= target.at_least;
-        std::printf("%-58s %9.2fx   target >= %.2fx   %s\n", target.what.c_str(), value, target.at_least,
-                    met ? "met" : "MISSED");
-        return met;
+        const verdicts::Verdict verdict = verdicts::verdict_of(spread, goal.at_least, ours.size());
+        std::printf(">= %-11.2f %-13s %s%s%s\n", goal.at_least, verdicts::name_of(verdict), goal.why.c_str(),
+                    goal.needs.empty() ? "" : "; target for ", goal.needs.c_str());
+        return verdict != verdicts::Verdict::missed;
     }
 
 private:
     bool has(const std::string& name) const { return seconds_.contains(name); }
-    std::map<std::string, double> seconds_;
+    std::map<std::string, std::vector<double>> seconds_;
 };
 
 }  // namespace
@@ -294,9 +428,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-58s %10s\n", "ratio (time of the fastest other / time of ours)", "measured");
+    std::printf("\n%-62s %10s  %-21s  %-14s %s\n", "ratio (time of the fastest other / time of ours)", "best",
+                "[middle half]", "target", "verdict");
     bool met = true;
     for (const Target& target : targets()) met &= reporter.ratio(target);
-    std::printf("%s\n", met ? "every target met" : "some target MISSED");
+    std::printf("%s\n", met ? "no target MISSED" : "some target MISSED");
     return met ? 0 : 2;
 }
