@@ -46,6 +46,18 @@ static bool in_range(int32_t x, uint32_t lo, uint32_t last)
     return ordered(x) - lo <= last;
 }
 
+// The last + 1 values from lo, in that order.
+struct Range {
+    uint32_t lo;
+    uint32_t last;
+};
+
+// The least and the greatest element of a run.
+struct Extremes {
+    int32_t low;
+    int32_t high;
+};
+
 // The elements that a scan finds in range wait here and go to the set in batches: a tight loop
 // over them costs less than a branch for each group of lanes that holds one. The count of them
 // stays in the scan's own local, where the stores into the batch cannot reach it.
@@ -377,7 +389,7 @@ static bool avx512_usable()
 // and x - lo, with lo in that order and the sign bit flipped back, turns "lo <= value <= lo +
 // last" into one signed comparison against last with its sign bit flipped.
 struct sse2_scan {
-    static void min_max(const int32_t* b, int32_t m, int32_t& low, int32_t& high)
+    static Extremes extremes(const int32_t* b, int32_t m)
     {
         __m128i lows = load4(b);
         __m128i highs = lows;
@@ -393,16 +405,16 @@ struct sse2_scan {
         alignas(16) int32_t lane_highs[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(lane_lows), lows);
         _mm_store_si128(reinterpret_cast<__m128i*>(lane_highs), highs);
-        low = *min_element(lane_lows, lane_lows + 4);
-        high = *max_element(lane_highs, lane_highs + 4);
+        return {*min_element(lane_lows, lane_lows + 4), *max_element(lane_highs, lane_highs + 4)};
     }
 
     // Hands each element in range to set, until set has the answer; returns whether it has. Where
     // about expected of the m elements are in range, often enough that most groups hold one, every
     // group is packed without testing it first: a branch that goes either way costs more.
     template <typename Set>
-    static bool each_in_range(const int32_t* b, int32_t m, uint32_t lo, uint32_t last, uint32_t expected, Set& set)
+    static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
     {
+        const auto [lo, last] = range;
         const __m128i low = _mm_set1_epi32(static_cast<int32_t>(lo));
         const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(last ^ sign_bit));
         const auto outside = [&](int32_t i) { return _mm_cmpgt_epi32(_mm_sub_epi32(load4(b + i), low), limit); };
@@ -436,22 +448,29 @@ constexpr struct LaneNumbers {
     return numbers;
 }();
 
-// Stores at to the elements whose lanes of t, each element less low, are at most limit, packed
-// from the lowest, and returns how many there are. All eight lanes are written.
-[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_inside(int32_t* to, __m256i t, __m256i limit,
-                                                                               __m256i low)
+// A range as lanes to compare with: low, and the last value with its sign bit flipped, so that
+// an element less low is in range when it is at most limit, compared as signed.
+struct RangeLanes {
+    __m256i low;
+    __m256i limit;
+};
+
+// Stores at to the elements whose lanes of t, each element less low, are in range, packed from
+// the lowest, and returns how many there are. All eight lanes are written.
+[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_inside(int32_t* to, __m256i t,
+                                                                                 const RangeLanes& range)
 {
-    const __m256i outside = _mm256_cmpgt_epi32(t, limit);
+    const __m256i outside = _mm256_cmpgt_epi32(t, range.limit);
     const auto inside = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(outside))) & 0xFFU;
     const __m256i numbers = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int32_t>(set_lanes.packed[inside])),
                                               _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
-    const __m256i packed = _mm256_add_epi32(_mm256_permutevar8x32_epi32(t, numbers), low);
+    const __m256i packed = _mm256_add_epi32(_mm256_permutevar8x32_epi32(t, numbers), range.low);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), packed);
     return static_cast<uint32_t>(__builtin_popcount(inside));
 }
 
 struct avx2_scan {
-    [[gnu::target("avx2")]] static void min_max(const int32_t* b, int32_t m, int32_t& low, int32_t& high)
+    [[gnu::target("avx2")]] static Extremes extremes(const int32_t* b, int32_t m)
     {
         __m256i lows = load8(b);
         __m256i highs = lows;
@@ -464,34 +483,35 @@ struct avx2_scan {
         __m128i h = _mm_max_epi32(_mm256_castsi256_si128(highs), _mm256_extracti128_si256(highs, 1));
         l = _mm_min_epi32(l, _mm_shuffle_epi32(l, _MM_SHUFFLE(1, 0, 3, 2)));
         h = _mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(1, 0, 3, 2)));
-        low = _mm_cvtsi128_si32(_mm_min_epi32(l, _mm_shuffle_epi32(l, _MM_SHUFFLE(2, 3, 0, 1))));
-        high = _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1))));
+        return {_mm_cvtsi128_si32(_mm_min_epi32(l, _mm_shuffle_epi32(l, _MM_SHUFFLE(2, 3, 0, 1)))),
+                _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1))))};
     }
 
     template <typename Set>
-    [[gnu::target("avx2,popcnt")]] static bool each_in_range(const int32_t* b, int32_t m, uint32_t lo, uint32_t last,
+    [[gnu::target("avx2,popcnt")]] static bool each_in_range(const int32_t* b, int32_t m, Range range,
                                                              uint32_t expected, Set& set)
     {
-        const __m256i low = _mm256_set1_epi32(static_cast<int32_t>(lo));
-        const __m256i limit = _mm256_set1_epi32(static_cast<int32_t>(last ^ sign_bit));
+        const auto [lo, last] = range;
+        const RangeLanes lanes{_mm256_set1_epi32(static_cast<int32_t>(lo)),
+                               _mm256_set1_epi32(static_cast<int32_t>(last ^ sign_bit))};
         const bool often = expected > static_cast<uint32_t>(m) / 32;
         Pending pending;
         uint32_t n = 0;
         int32_t i = 0;
         for (; m - i >= 32; i += 32) {
             // Each element less lo, so that those in range are the ones at most limit.
-            const __m256i t0 = _mm256_sub_epi32(load8(b + i), low);
-            const __m256i t1 = _mm256_sub_epi32(load8(b + i + 8), low);
-            const __m256i t2 = _mm256_sub_epi32(load8(b + i + 16), low);
-            const __m256i t3 = _mm256_sub_epi32(load8(b + i + 24), low);
+            const __m256i t0 = _mm256_sub_epi32(load8(b + i), lanes.low);
+            const __m256i t1 = _mm256_sub_epi32(load8(b + i + 8), lanes.low);
+            const __m256i t2 = _mm256_sub_epi32(load8(b + i + 16), lanes.low);
+            const __m256i t3 = _mm256_sub_epi32(load8(b + i + 24), lanes.low);
             if (!often) {
                 const __m256i least = _mm256_min_epi32(_mm256_min_epi32(t0, t1), _mm256_min_epi32(t2, t3));
-                if (_mm256_testc_si256(_mm256_cmpgt_epi32(least, limit), _mm256_set1_epi32(-1)) != 0) continue;
+                if (_mm256_testc_si256(_mm256_cmpgt_epi32(least, lanes.limit), _mm256_set1_epi32(-1)) != 0) continue;
             }
-            n += append_inside(pending.x + n, t0, limit, low);
-            n += append_inside(pending.x + n, t1, limit, low);
-            n += append_inside(pending.x + n, t2, limit, low);
-            n += append_inside(pending.x + n, t3, limit, low);
+            n += append_inside(pending.x + n, t0, lanes);
+            n += append_inside(pending.x + n, t1, lanes);
+            n += append_inside(pending.x + n, t2, lanes);
+            n += append_inside(pending.x + n, t3, lanes);
             if (n >= Pending::batch) {
                 if (set.insert(pending.x, n)) return true;
                 n = 0;
@@ -540,20 +560,21 @@ static bool portable_distinct(const int32_t* b, int32_t m)
     return plain_distinct(b + i, m - i);
 }
 struct portable_scan {
-    static void min_max(const int32_t* b, int32_t m, int32_t& low, int32_t& high)
+    static Extremes extremes(const int32_t* b, int32_t m)
     {
-        low = b[0];
-        high = b[0];
+        Extremes found{b[0], b[0]};
         for (int32_t i = 1; i < m; ++i) {
-            low = min(low, b[i]);
-            high = max(high, b[i]);
+            found.low = min(found.low, b[i]);
+            found.high = max(found.high, b[i]);
         }
+        return found;
     }
 
     // Eight elements at a time are tested together, without a branch, before any is kept.
     template <typename Set>
-    static bool each_in_range(const int32_t* b, int32_t m, uint32_t lo, uint32_t last, uint32_t expected, Set& set)
+    static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
     {
+        const auto [lo, last] = range;
         const bool often = expected > static_cast<uint32_t>(m) / 8;
         Pending pending;
         uint32_t n = 0;
@@ -580,8 +601,8 @@ struct portable_scan {
 // run, and equal values always fall in the same range, so each element is inserted once. A
 // bucket of the histogram that fits neither way gets a finer histogram of its own, a level down.
 // A hash set whose probes run long, which only values chosen against its hash can cause, tries a
-// second hash, and past that gives way to sorting its range inside the scratch. A sorted run costs one pass, and so does one with a pair
-// of equal neighbours found on the way.
+// second hash, and past that gives way to sorting its range inside the scratch. A sorted run costs one pass, and so
+// does one with a pair of equal neighbours found on the way.
 #ifdef ARRAY_REPORT_TINY_SCRATCH
 // Test builds reach every stage of it on runs of a few dozen elements.
 constexpr int32_t ranges_from_avx2 = 20;
@@ -650,7 +671,7 @@ struct Scratch {
     // mixing one at once.
     bool mixing;
 };
-static_assert(sizeof(Scratch::words) <= 16 * 1024, "the scratch is at most 16 KiB");
+static_assert(sizeof(Scratch::words) <= size_t{16} * 1024, "the scratch is at most 16 KiB");
 
 // Counts stop at 65535, which is more than any range that is hashed or sorted holds.
 constexpr uint32_t most_count = UINT16_MAX;
@@ -689,6 +710,19 @@ struct Tally {
     }
 };
 
+// The histogram of a level over a range that holds count elements, in buckets of 2^shift values.
+template <typename Scan, int level>
+static void count_buckets(const int32_t* b, int32_t m, Range range, int shift, Histogram& counts, uint32_t count)
+{
+    if constexpr (level == 0) {
+        // The whole run lies in range.
+        for (int32_t i = 0; i < m; ++i) counts.count((ordered(b[i]) - range.lo) >> shift);
+    } else {
+        Tally tally{counts, range.lo, shift};
+        Scan::each_in_range(b, m, range, count, tally);
+    }
+}
+
 // Whether last + 1 values holding count elements fit the scratch of a level.
 template <int level>
 static bool fits(uint32_t last, uint32_t count)
@@ -701,7 +735,10 @@ static bool fits(uint32_t last, uint32_t count)
 // locals, which no store to the scratch can change.
 class BitmapSet {
 public:
-    BitmapSet(uint32_t* bits, uint32_t lo, uint32_t last) : bits_(bits), lo_(lo) { fill(bits, bits + last / 32 + 1, 0U); }
+    BitmapSet(uint32_t* bits, uint32_t lo, uint32_t last) : bits_(bits), lo_(lo)
+    {
+        fill(bits, bits + last / 32 + 1, 0U);
+    }
 
     bool insert(const int32_t* x, uint32_t n)
     {
@@ -779,7 +816,8 @@ public:
                 zero_seen_ = true;
                 continue;
             }
-            auto slot = static_cast<uint32_t>(uint64_t{Hash::of(key)} * slots >> 32);
+            const uint64_t hash = Hash::of(key);
+            auto slot = static_cast<uint32_t>(hash * slots >> 32);
             for (uint32_t there = table[slot]; there != 0; there = table[slot]) {
                 if (there == key) return stop(Verdict::equal_pair);
                 if (++slot == slots) slot = 0;
@@ -832,20 +870,20 @@ static bool range_distinct(const int32_t* b, int32_t m, Scratch& scratch, uint32
 {
     if (last < bitmap_bits(level)) {
         BitmapSet bits(scratch.words, lo, last);
-        Scan::each_in_range(b, m, lo, last, count, bits);
+        Scan::each_in_range(b, m, {lo, last}, count, bits);
         return !bits.equal_pair();
     }
     if (!scratch.mixing) {
         HashSet<QuickHash> table(scratch.words, table_slots(level), count);
-        Scan::each_in_range(b, m, lo, last, count, table);
+        Scan::each_in_range(b, m, {lo, last}, count, table);
         if (table.verdict() != Verdict::probes_too_long) return table.verdict() == Verdict::distinct;
         scratch.mixing = true;
     }
     HashSet<MixingHash> table(scratch.words, table_slots(level), count);
-    Scan::each_in_range(b, m, lo, last, count, table);
+    Scan::each_in_range(b, m, {lo, last}, count, table);
     if (table.verdict() != Verdict::probes_too_long) return table.verdict() == Verdict::distinct;
     SortedCopy copy(scratch.words);
-    Scan::each_in_range(b, m, lo, last, count, copy);
+    Scan::each_in_range(b, m, {lo, last}, count, copy);
     return copy.distinct();
 }
 
@@ -862,13 +900,7 @@ static bool sweep_distinct(const int32_t* b, int32_t m, Scratch& scratch, uint32
     while ((last >> shift) >= buckets) ++shift;
     const uint32_t used = (last >> shift) + 1;
     Histogram counts(scratch.words + work_words(level), used);
-    if constexpr (level == 0) {
-        // The whole run lies in range.
-        for (int32_t i = 0; i < m; ++i) counts.count((ordered(b[i]) - lo) >> shift);
-    } else {
-        Tally tally{counts, lo, shift};
-        Scan::each_in_range(b, m, lo, last, count, tally);
-    }
+    count_buckets<Scan, level>(b, m, {lo, last}, shift, counts, count);
 
     for (uint32_t first = 0; first < used;) {
         uint32_t total = counts[first];
@@ -878,7 +910,8 @@ static bool sweep_distinct(const int32_t* b, int32_t m, Scratch& scratch, uint32
         }
         // The last value of the buckets from first up to end, counted from the first one's start.
         const auto last_before = [&](uint32_t end) {
-            return static_cast<uint32_t>(min<uint64_t>(last, (uint64_t{end} << shift) - 1) - (uint64_t{first} << shift));
+            return static_cast<uint32_t>(min<uint64_t>(last, (uint64_t{end} << shift) - 1) -
+                                         (uint64_t{first} << shift));
         };
         const uint32_t start = lo + (first << shift);
         uint32_t end = first + 1;
@@ -926,9 +959,7 @@ static bool ranges_distinct(const int32_t* b, int32_t m)
     const Order order = order_of(b, m);
     if (order == Order::equal_neighbours) return false;
     if (order != Order::neither) return true;
-    int32_t low = 0;
-    int32_t high = 0;
-    Scan::min_max(b, m, low, high);
+    const auto [low, high] = Scan::extremes(b, m);
     Scratch scratch;
     scratch.mixing = false;
     return sweep_distinct<Scan, 0>(b, m, scratch, ordered(low), ordered(high) - ordered(low), static_cast<uint32_t>(m));

@@ -195,15 +195,14 @@ const std::vector<std::int64_t> set_sizes = {256, 1024, 4096, 16384, 65536, larg
 const std::vector<std::int64_t> hostile_sizes = {65536, large};
 // The hostile patterns timed, by their names in runs.h.
 const std::vector<std::string> hostile_kinds = {
-    "rising",  "falling", "shared low bits", "shared high bits", "clusters", "both ends of int32_t", "one hash slot",
-    "sparse",
+    "rising",        "falling", "shared low bits", "shared high bits", "clusters", "both ends of int32_t",
+    "one hash slot", "sparse",
 };
 
-// A benchmark's name: its function, and the kind of run where that is not the usual one.
-std::string benchmark_name(const std::string& function, const std::string& kind)
+// A benchmark's name, with its spaces made underscores: its function, and @ and the kind of run
+// where that is not the usual one.
+std::string benchmark_name(std::string name)
 {
-    std::string name = function;
-    if (kind != "distinct") name += "@" + kind;
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
 }
@@ -250,7 +249,8 @@ void register_all()
         const std::string kind = entry.kind;
         const auto body = entry.body;
         benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(
-            benchmark_name(entry.function, kind).c_str(), [body, kind](benchmark::State& state) { body(state, kind); });
+            benchmark_name(kind == "distinct" ? entry.function : entry.function + "@" + kind).c_str(),
+            [body, kind](benchmark::State& state) { body(state, kind); });
         for (const std::int64_t size : entry.sizes) benchmark->Arg(size);
     }
 }
@@ -296,75 +296,95 @@ constexpr bool windows_build = false;
 constexpr bool windows_build = true;
 #endif
 
+// Adds one ratio of ours to the fastest of others, at one size.
+void add_target(std::vector<Target>& list, const std::string& what, std::vector<Goal> goals, const std::string& ours,
+                const std::vector<std::string>& others, std::int64_t size)
+{
+    // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) of "/" + std::string.
+    const std::string at = std::string("/").append(std::to_string(size));
+    Target target{what + " at " + std::to_string(size), std::move(goals), benchmark_name(ours + at), {}};
+    for (const std::string& other : others) target.others.push_back(benchmark_name(other + at));
+    list.push_back(target);
+}
+
+const Goal short_runs{1.0, "", "a handful of elements must not cost more than the plain loop"};
+
+void add_sum_and_product_targets(std::vector<Target>& list)
+{
+    // The 32-bit build's peers are scalar loops, and msvcrt's memchr reads a byte at a time, so
+    // against it the ratios are only recorded.
+    const Goal sum_4096 = windows_build ? Goal{2.5, "", "SSE2 and AVX2 against a scalar loop"}
+                                        : Goal{1.5, "", "AVX2 against the compiler's SSE2 loop"};
+    const Goal product_4096 = windows_build ? Goal{2.5, "", "even-lane multiplies against a scalar loop"}
+                                            : Goal{1.0, "", "at least the compiler's vectorized loop"};
+    const Goal memchr_goal = windows_build ? recorded : Goal{0.9, "", "read as fast as the C library's search"};
+    for (const std::int64_t size : every_size) {
+        const bool short_size = size < 4096;
+        const bool at_4096 = size == 4096;
+        add_target(list, "summa vs accumulate, reduce",
+                   {short_size ? short_runs
+                    : at_4096  ? sum_4096
+                               : recorded},
+                   "summa", {"accumulate_sum", "reduce_sum"}, size);
+        add_target(list, "korrutis vs accumulate, reduce",
+                   {short_size ? short_runs
+                    : at_4096  ? product_4096
+                               : recorded},
+                   "korrutis", {"accumulate_product", "reduce_product"}, size);
+        if (short_size) continue;
+        add_target(list, "summa vs memchr", {memchr_goal}, "summa", {"memchr"}, size);
+        add_target(list, "korrutis vs memchr", {memchr_goal}, "korrutis", {"memchr"}, size);
+    }
+}
+
+void add_distinct_targets(std::vector<Target>& list)
+{
+    // Just below the crossover the block code's speed shows, and that depends on the extensions.
+    const std::vector<Goal> blocks = {
+        {8.0, "AVX-512", "three-input logic folds both comparisons of 16 pairs into one instruction"},
+        {6.0, "AVX2", "two comparisons and an OR for each broadcast element against 16"},
+        {2.0, "", "SSE2 compares four lanes at a time"},
+    };
+    for (const std::int64_t size : pair_sizes)
+        add_target(list, "erinevad vs nested loop", size == pair_sizes.back() ? blocks : std::vector<Goal>{short_runs},
+                   "erinevad", {"nested_loop"}, size);
+
+    std::vector<std::string> sets = {"sort_copy@shuffled", "unordered_set@shuffled"};
+#ifdef ARRAY_REPORT_HAVE_ABSL
+    sets.emplace_back("flat_hash_set@shuffled");
+#endif
+    const std::string sets_what =
+        windows_build ? "erinevad vs sort, unordered_set" : "erinevad vs sort, unordered_set, flat_hash_set";
+    const Goal beat_sets{1.0, "", "no slower than sorting a copy or filling a hash set"};
+    const Goal beat_vqsort{1.0, "", "no slower than a vectorized sort of a copy"};
+    for (const std::int64_t size : set_sizes) {
+        add_target(list, sets_what, {windows_build && size > 65536 ? recorded : beat_sets}, "erinevad@shuffled", sets,
+                   size);
+#ifdef ARRAY_REPORT_HAVE_HWY
+        add_target(list, "erinevad vs vqsort of a copy", {size <= 16384 ? beat_vqsort : recorded}, "erinevad@shuffled",
+                   {"vqsort_copy@shuffled"}, size);
+#else
+        (void)beat_vqsort;
+#endif
+    }
+
+    const Goal beat_sort{1.0, "", "no input makes it slower than sorting a copy"};
+    for (const std::string& kind : hostile_kinds)
+        for (const std::int64_t size : hostile_sizes)
+            add_target(list, "erinevad vs sort of a copy, " + kind, {windows_build ? recorded : beat_sort},
+                       "erinevad@" + kind, {"sort_copy@" + kind}, size);
+
+    // An equal first pair must end the search at once: under 1% of one summa pass.
+    const Goal at_once{100.0, "", "an equal pair at the front costs under 1% of one pass"};
+    add_target(list, "summa pass vs erinevad, equal first pair", {windows_build ? recorded : at_once},
+               "erinevad@equal_first_pair", {"summa"}, large);
+}
+
 std::vector<Target> targets()
 {
     std::vector<Target> list;
-    const auto add = [&list](const std::string& what, std::vector<Goal> goals, const std::string& ours,
-                             const std::vector<std::string>& others, std::int64_t size) {
-        const std::string n = std::to_string(size);
-        const auto at_size = [&n](std::string name) {
-            std::replace(name.begin(), name.end(), ' ', '_');
-            return name.append("/").append(n);
-        };
-        Target target{what + " at " + n, std::move(goals), at_size(ours), {}};
-        for (const std::string& other : others) target.others.push_back(at_size(other));
-        list.push_back(target);
-    };
-    const Goal short_runs{1.0, "", "a handful of elements must not cost more than the plain loop"};
-    for (const std::int64_t size : every_size) {
-        const bool short_size = size < 4096;
-        const Goal sum_goal = short_size                      ? short_runs
-                              : size != 4096                  ? recorded
-                              : windows_build                 ? Goal{2.5, "", "SSE2 and AVX2 against a scalar loop"}
-                                                              : Goal{1.5, "", "AVX2 against the compiler's SSE2 loop"};
-        const Goal product_goal = short_size     ? short_runs
-                                  : size != 4096 ? recorded
-                                  : windows_build
-                                      ? Goal{2.5, "", "even-lane multiplies against a scalar loop"}
-                                      : Goal{1.0, "", "at least the compiler's vectorized loop"};
-        add("summa vs accumulate, reduce", {sum_goal}, "summa", {"accumulate_sum", "reduce_sum"}, size);
-        add("korrutis vs accumulate, reduce", {product_goal}, "korrutis", {"accumulate_product", "reduce_product"},
-            size);
-        if (short_size) continue;
-        // msvcrt's memchr reads a byte at a time, so against it the ratios are only recorded.
-        const Goal memchr_goal = windows_build ? recorded : Goal{0.9, "", "read as fast as the C library's search"};
-        add("summa vs memchr", {memchr_goal}, "summa", {"memchr"}, size);
-        add("korrutis vs memchr", {memchr_goal}, "korrutis", {"memchr"}, size);
-    }
-    for (const std::int64_t size : pair_sizes) {
-        std::vector<Goal> goals = {short_runs};
-        if (size == pair_sizes.back())
-            goals = {
-                {8.0, "AVX-512", "three-input logic folds both comparisons of 16 pairs into one instruction"},
-                {6.0, "AVX2", "two comparisons and an OR for each broadcast element against 16"},
-                {2.0, "", "SSE2 compares four lanes at a time"},
-            };
-        add("erinevad vs nested loop", goals, "erinevad", {"nested_loop"}, size);
-    }
-    for (const std::int64_t size : set_sizes) {
-        std::vector<std::string> others = {"sort_copy@shuffled", "unordered_set@shuffled"};
-#ifdef ARRAY_REPORT_HAVE_ABSL
-        others.emplace_back("flat_hash_set@shuffled");
-#endif
-        const Goal sets = windows_build && size > 65536
-                              ? recorded
-                              : Goal{1.0, "", "no slower than sorting a copy or filling a hash set"};
-        add(windows_build ? "erinevad vs sort, unordered_set" : "erinevad vs sort, unordered_set, flat_hash_set",
-            {sets}, "erinevad@shuffled", others, size);
-#ifdef ARRAY_REPORT_HAVE_HWY
-        const Goal vqsort = size <= 16384 ? Goal{1.0, "", "no slower than a vectorized sort of a copy"} : recorded;
-        add("erinevad vs vqsort of a copy", {vqsort}, "erinevad@shuffled", {"vqsort_copy@shuffled"}, size);
-#endif
-    }
-    for (const std::string& kind : hostile_kinds)
-        for (const std::int64_t size : hostile_sizes)
-            add("erinevad vs sort of a copy, " + kind,
-                {windows_build ? recorded : Goal{1.0, "", "no input makes it slower than sorting a copy"}},
-                "erinevad@" + kind, {"sort_copy@" + kind}, size);
-    // An equal first pair must end the search at once: under 1% of one summa pass.
-    add("summa pass vs erinevad, equal first pair",
-        {windows_build ? recorded : Goal{100.0, "", "an equal pair at the front costs under 1% of one pass"}},
-        "erinevad@equal_first_pair", {"summa"}, large);
+    add_sum_and_product_targets(list);
+    add_distinct_targets(list);
     return list;
 }
 

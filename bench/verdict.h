@@ -57,10 +57,14 @@ inline Verdict verdict_of(const Spread& spread, double at_least, std::size_t rou
 inline const char* name_of(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::met: return "met";
-    case Verdict::missed: return "MISSED";
-    case Verdict::within_noise: return "within noise";
-    case Verdict::not_judged: break;
+    case Verdict::met:
+        return "met";
+    case Verdict::missed:
+        return "MISSED";
+    case Verdict::within_noise:
+        return "within noise";
+    case Verdict::not_judged:
+        break;
     }
     return "not judged";
 }

@@ -170,7 +170,8 @@ TEST(Functions, HostilePatterns)
 
             std::vector<std::size_t> by_value(run.size());
             std::iota(by_value.begin(), by_value.end(), std::size_t{0});
-            std::sort(by_value.begin(), by_value.end(), [&run](std::size_t i, std::size_t j) { return run[i] < run[j]; });
+            std::sort(by_value.begin(), by_value.end(),
+                      [&run](std::size_t i, std::size_t j) { return run[i] < run[j]; });
             for (const std::size_t rank : {std::size_t{0}, run.size() / 3, run.size() / 2, run.size() - 2}) {
                 std::vector<std::int32_t> twins = run;
                 twins[by_value[rank + 1]] = twins[by_value[rank]];
@@ -186,15 +187,17 @@ TEST(Functions, EqualNeighboursInValueAtEveryRank)
     for (const std::size_t length : {200U, 3'000U}) {
         for (const bool sparse : {false, true}) {
             const std::vector<std::int32_t> run =
-                sparse ? sparse_run(length, 9) : shuffled(from(length, [](std::size_t i) { return 3 * std::int64_t(i); }), 10);
+                sparse ? sparse_run(length, 9)
+                       : shuffled(from(length, [](std::size_t i) { return 3 * std::int64_t(i); }), 10);
             std::vector<std::size_t> by_value(run.size());
             std::iota(by_value.begin(), by_value.end(), std::size_t{0});
-            std::sort(by_value.begin(), by_value.end(), [&run](std::size_t i, std::size_t j) { return run[i] < run[j]; });
+            std::sort(by_value.begin(), by_value.end(),
+                      [&run](std::size_t i, std::size_t j) { return run[i] < run[j]; });
             for (std::size_t rank = 0; rank + 1 < run.size(); ++rank) {
                 std::vector<std::int32_t> twins = run;
                 twins[by_value[rank + 1]] = twins[by_value[rank]];
-                SCOPED_TRACE(std::string(sparse ? "sparse" : "dense") + ", length " + std::to_string(length) + ", rank " +
-                             std::to_string(rank));
+                SCOPED_TRACE(std::string(sparse ? "sparse" : "dense") + ", length " + std::to_string(length) +
+                             ", rank " + std::to_string(rank));
                 ASSERT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size())));
             }
         }
@@ -226,7 +229,8 @@ TEST(Functions, LongRandomRunsAgreeWithOracles)
     for (int trial = 0; trial < 60; ++trial) {
         const std::size_t n = length(random);
         // Values from a range a few times the length: an equal pair is likely, but not certain.
-        std::uniform_int_distribution<std::int32_t> value(-static_cast<std::int32_t>(n), static_cast<std::int32_t>(n) * 3);
+        std::uniform_int_distribution<std::int32_t> value(-static_cast<std::int32_t>(n),
+                                                          static_cast<std::int32_t>(n) * 3);
         std::vector<std::int32_t> run(n);
         for (std::int32_t& x : run) x = value(random);
         if (trial % 3 == 0) {
@@ -241,15 +245,25 @@ TEST(Functions, LongRandomRunsAgreeWithOracles)
 
 // Runs body on a thread whose stack holds stack_bytes in all (on Linux at least
 // PTHREAD_STACK_MIN, which some targets set higher); false when no such thread can be made.
+#ifdef _WIN32
+DWORD WINAPI run_body(void* body)
+{
+    (*static_cast<const std::function<void()>*>(body))();
+    return 0;
+}
+#else
+void* run_body(void* body)
+{
+    (*static_cast<const std::function<void()>*>(body))();
+    return nullptr;
+}
+#endif
+
 bool run_on_small_stack(std::size_t stack_bytes, const std::function<void()>& body)
 {
+    void* const argument = const_cast<std::function<void()>*>(&body);
 #ifdef _WIN32
-    const auto start = [](void* argument) -> DWORD {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return 0;
-    };
-    HANDLE thread = CreateThread(nullptr, stack_bytes, start, const_cast<std::function<void()>*>(&body),
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE thread = CreateThread(nullptr, stack_bytes, run_body, argument, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == nullptr) return false;
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -259,12 +273,8 @@ bool run_on_small_stack(std::size_t stack_bytes, const std::function<void()>& bo
     if (pthread_attr_init(&attributes) != 0) return false;
     const std::size_t size = std::max(stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN));
     pthread_t thread;
-    const auto start = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
     const bool started = pthread_attr_setstacksize(&attributes, size) == 0 &&
-                         pthread_create(&thread, &attributes, start, const_cast<std::function<void()>*>(&body)) == 0;
+                         pthread_create(&thread, &attributes, run_body, argument) == 0;
     pthread_attr_destroy(&attributes);
     if (started) pthread_join(thread, nullptr);
     return started;
@@ -278,13 +288,12 @@ TEST(Stack, MillionElementsOn64KiB)
     constexpr std::size_t length = 1 << 20;
     if (length > longest_run) GTEST_SKIP() << "a scratch of a few words takes too long over a million elements";
     const std::vector<std::vector<std::int32_t>> runs = {
-        shuffled(from(length, [](std::size_t i) { return std::int64_t(i) * 3; }), 12),
-        sparse_run(length, 13),
+        shuffled(from(length, [](std::size_t i) { return std::int64_t(i) * 3; }), 12), sparse_run(length, 13),
         runs::pattern_named("one wide cluster between both ends").make(length),  // a second histogram level
         runs::pattern_named("one hash slot").make(length),                       // the second hash
     };
     std::vector<int> answers(runs.size(), -1);
-    ASSERT_TRUE(run_on_small_stack(64 * 1024, [&] {
+    ASSERT_TRUE(run_on_small_stack(std::size_t{64} * 1024, [&] {
         for (std::size_t k = 0; k < runs.size(); ++k)
             answers[k] = erinevad(runs[k].data(), static_cast<std::int32_t>(runs[k].size())) ? 1 : 0;
     }));

@@ -63,7 +63,8 @@ struct Pattern {
 inline const std::vector<Pattern>& hostile_patterns()
 {
     static const std::vector<Pattern> patterns = {
-        {"rising", [](std::size_t n) { return from(n, [](std::size_t i) { return 7 * std::int64_t(i) - 1'000'000; }); }},
+        {"rising",
+         [](std::size_t n) { return from(n, [](std::size_t i) { return 7 * std::int64_t(i) - 1'000'000; }); }},
         {"falling", [](std::size_t n) { return from(n, [n](std::size_t i) { return std::int64_t(n - i) * 3; }); }},
         {"rising but for one swap",
          [](std::size_t n) {
@@ -79,11 +80,19 @@ inline const std::vector<Pattern>& hostile_patterns()
          }},
         {"clusters",
          [](std::size_t n) {
-             return shuffled(from(n, [](std::size_t i) { return std::int64_t(i % 16) * 200'000'000 - 1'600'000'000 + std::int64_t(i / 16) * 5; }), 3);
+             return shuffled(from(n,
+                                  [](std::size_t i) {
+                                      return std::int64_t(i % 16) * 200'000'000 - 1'600'000'000 +
+                                             std::int64_t(i / 16) * 5;
+                                  }),
+                             3);
          }},
         {"both ends of int32_t",
          [](std::size_t n) {
-             return shuffled(from(n, [](std::size_t i) { return i % 2 == 0 ? int_min + std::int64_t(i) : int_max - std::int64_t(i); }), 4);
+             return shuffled(
+                 from(n,
+                      [](std::size_t i) { return i % 2 == 0 ? int_min + std::int64_t(i) : int_max - std::int64_t(i); }),
+                 4);
          }},
         {"one hash slot",
          [](std::size_t n) {
@@ -101,7 +110,10 @@ inline const std::vector<Pattern>& hostile_patterns()
              return shuffled(run, 6);
          }},
         {"sparse", [](std::size_t n) { return sparse_run(n, 7); }},
-        {"dense, with 0", [](std::size_t n) { return shuffled(from(n, [n](std::size_t i) { return std::int64_t(i) - std::int64_t(n / 2); }), 8); }},
+        {"dense, with 0",
+         [](std::size_t n) {
+             return shuffled(from(n, [n](std::size_t i) { return std::int64_t(i) - std::int64_t(n / 2); }), 8);
+         }},
     };
     return patterns;
 }
