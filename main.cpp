@@ -784,16 +784,17 @@ struct MixingHash {
 };
 
 #ifdef ARRAY_REPORT_TINY_SCRATCH
-constexpr uint32_t probes_for(uint32_t count)
-{
-    return count + 1;
-}
+constexpr uint32_t probes_per_element = 1;
+constexpr uint32_t spare_probes = 1;
 #else
+constexpr uint32_t probes_per_element = 8;
+constexpr uint32_t spare_probes = 64;
+#endif
+
 constexpr uint32_t probes_for(uint32_t count)
 {
-    return 8 * count + 64;
+    return probes_per_element * count + spare_probes;
 }
-#endif
 
 template <typename Hash>
 class HashSet {

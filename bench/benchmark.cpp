@@ -407,7 +407,7 @@ public:
     }
 
     // Prints one ratio; returns false when it misses its target.
-    bool ratio(const Target& target) const
+    bool ratio(const Target& target)
     {
         if (!has(target.ours) || !std::all_of(target.others.begin(), target.others.end(),
                                               [this](const std::string& name) { return has(name); }))
@@ -427,14 +427,19 @@ public:
             return true;
         }
         const verdicts::Verdict verdict = verdicts::verdict_of(spread, goal.at_least, ours.size());
+        judged_ = judged_ || verdict != verdicts::Verdict::not_judged;
         std::printf(">= %-11.2f %-13s %s%s%s\n", goal.at_least, verdicts::name_of(verdict), goal.why.c_str(),
                     goal.needs.empty() ? "" : "; target for ", goal.needs.c_str());
         return verdict != verdicts::Verdict::missed;
     }
 
+    // Whether any cell so far had rounds enough for a verdict.
+    bool judged() const { return judged_; }
+
 private:
     bool has(const std::string& name) const { return seconds_.contains(name); }
     std::map<std::string, std::vector<double>> seconds_;
+    bool judged_ = false;
 };
 
 }  // namespace
@@ -452,6 +457,6 @@ int main(int argc, char** argv)
                 "[middle half]", "target", "verdict");
     bool met = true;
     for (const Target& target : targets()) met &= reporter.ratio(target);
-    std::printf("%s\n", met ? "no target MISSED" : "some target MISSED");
+    std::printf("%s\n", !met ? "some target MISSED" : reporter.judged() ? "no target MISSED" : "brief run: no verdicts");
     return met ? 0 : 2;
 }
