@@ -259,7 +259,9 @@ void register_all()
 bool cpu_has(const std::string& extension)
 {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (extension == "AVX-512") return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    // Only the 64-bit build has AVX-512 code.
+    if (extension == "AVX-512")
+        return sizeof(void*) == 8 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     if (extension == "AVX2") return __builtin_cpu_supports("avx2");
 #endif
     return extension.empty();
@@ -457,6 +459,8 @@ int main(int argc, char** argv)
                 "[middle half]", "target", "verdict");
     bool met = true;
     for (const Target& target : targets()) met &= reporter.ratio(target);
-    std::printf("%s\n", !met ? "some target MISSED" : reporter.judged() ? "no target MISSED" : "brief run: no verdicts");
+    std::printf("%s\n", !met                ? "some target MISSED"
+                        : reporter.judged() ? "no target MISSED"
+                                            : "brief run: no verdicts");
     return met ? 0 : 2;
 }
