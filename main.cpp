@@ -58,15 +58,6 @@ struct Extremes {
     int32_t high;
 };
 
-// The elements that a scan finds in range wait here and go to the set in batches: a tight loop
-// over them costs less than a branch for each group of lanes that holds one. The count of them
-// stays in the scan's own local, where the stores into the batch cannot reach it.
-struct Pending {
-    // Room for a whole group of 32 lanes beyond a full batch.
-    static constexpr uint32_t batch = 64;
-    int32_t x[batch + 32];
-};
-
 // Writes x at to, and returns 1 when it is in range: a branch-free way to keep it or not.
 static uint32_t keep_in_range(int32_t* to, int32_t x, uint32_t lo, uint32_t last)
 {
@@ -74,6 +65,32 @@ static uint32_t keep_in_range(int32_t* to, int32_t x, uint32_t lo, uint32_t last
     return in_range(x, lo, last) ? 1U : 0U;
 }
 
+// The elements that a scan finds in range wait here and go to the set in batches: a tight loop
+// over them costs less than a branch for each group of lanes that holds one. The count of them
+// stays in the scan's own local, where the stores into the batch cannot reach it.
+struct Pending {
+    // Room for a whole group of 32 lanes beyond a full batch.
+    static constexpr uint32_t batch = 64;
+    int32_t x[batch + 32];
+
+    // Hands the batch to set once it is full; returns true when set has the answer.
+    template <typename Set>
+    bool hand_over_full(uint32_t& n, Set& set)
+    {
+        if (n < batch) return false;
+        const uint32_t full = n;
+        n = 0;
+        return set.insert(x, full);
+    }
+
+    // Keeps those in range of the last few elements, then hands over what waits.
+    template <typename Set>
+    bool finish(const int32_t* rest, int32_t left, Range range, uint32_t n, Set& set)
+    {
+        for (int32_t k = 0; k < left; ++k) n += keep_in_range(x + n, rest[k], range.lo, range.last);
+        return set.insert(x, n);
+    }
+};
 // The bound is i < m, not i < m - 1, which would overflow for the most negative count.
 static bool plain_distinct(const int32_t* b, int32_t m)
 {
@@ -427,13 +444,9 @@ struct sse2_scan {
                                                       _mm_and_si128(outside(i + 8), outside(i + 12)));
             if (!often && _mm_movemask_epi8(all_outside) == 0xFFFF) continue;
             for (int32_t k = 0; k < 16; ++k) n += keep_in_range(pending.x + n, b[i + k], lo, last);
-            if (n >= Pending::batch) {
-                if (set.insert(pending.x, n)) return true;
-                n = 0;
-            }
+            if (pending.hand_over_full(n, set)) return true;
         }
-        for (; i < m; ++i) n += keep_in_range(pending.x + n, b[i], lo, last);
-        return set.insert(pending.x, n);
+        return pending.finish(b + i, m - i, range, n, set);
     }
 };
 
@@ -512,13 +525,9 @@ struct avx2_scan {
             n += append_inside(pending.x + n, t1, lanes);
             n += append_inside(pending.x + n, t2, lanes);
             n += append_inside(pending.x + n, t3, lanes);
-            if (n >= Pending::batch) {
-                if (set.insert(pending.x, n)) return true;
-                n = 0;
-            }
+            if (pending.hand_over_full(n, set)) return true;
         }
-        for (; i < m; ++i) n += keep_in_range(pending.x + n, b[i], lo, last);
-        return set.insert(pending.x, n);
+        return pending.finish(b + i, m - i, range, n, set);
     }
 };
 
@@ -584,13 +593,9 @@ struct portable_scan {
             for (int32_t k = 0; k < 8; ++k) any |= in_range(b[i + k], lo, last);
             if (!often && !any) continue;
             for (int32_t k = 0; k < 8; ++k) n += keep_in_range(pending.x + n, b[i + k], lo, last);
-            if (n >= Pending::batch) {
-                if (set.insert(pending.x, n)) return true;
-                n = 0;
-            }
+            if (pending.hand_over_full(n, set)) return true;
         }
-        for (; i < m; ++i) n += keep_in_range(pending.x + n, b[i], lo, last);
-        return set.insert(pending.x, n);
+        return pending.finish(b + i, m - i, range, n, set);
     }
 };
 #endif
