@@ -606,8 +606,8 @@ struct portable_scan {
 // run, and equal values always fall in the same range, so each element is inserted once. A
 // bucket of the histogram that fits neither way gets a finer histogram of its own, a level down.
 // A hash set whose probes run long, which only values chosen against its hash can cause, tries a
-// second hash, and past that gives way to sorting its range inside the scratch. A sorted run costs one pass, and so
-// does one with a pair of equal neighbours found on the way.
+// second hash, and past that gives way to sorting its range inside the scratch. A sorted run
+// costs one pass, and so does one with a pair of equal neighbours found on the way.
 #ifdef ARRAY_REPORT_TINY_SCRATCH
 // Test builds reach every stage of it on runs of a few dozen elements.
 constexpr int32_t ranges_from_avx2 = 20;
