@@ -118,22 +118,23 @@ const std::uint32_t* as_unsigned(const std::int32_t* a)
     std::sort(copy.begin(), copy.end());
     return std::adjacent_find(copy.begin(), copy.end()) == copy.end();
 }
-[[gnu::noinline]] bool unordered_set_distinct(const std::int32_t* b, std::int32_t m)
+template <typename Set>
+bool set_distinct(const std::int32_t* b, std::int32_t m)
 {
-    std::unordered_set<std::int32_t> seen;
+    Set seen;
     seen.reserve(static_cast<std::size_t>(m));
     for (std::int32_t i = 0; i < m; ++i)
         if (!seen.insert(b[i]).second) return false;
     return true;
 }
+[[gnu::noinline]] bool unordered_set_distinct(const std::int32_t* b, std::int32_t m)
+{
+    return set_distinct<std::unordered_set<std::int32_t>>(b, m);
+}
 #ifdef ARRAY_REPORT_HAVE_ABSL
 [[gnu::noinline]] bool flat_hash_set_distinct(const std::int32_t* b, std::int32_t m)
 {
-    absl::flat_hash_set<std::int32_t> seen;
-    seen.reserve(static_cast<std::size_t>(m));
-    for (std::int32_t i = 0; i < m; ++i)
-        if (!seen.insert(b[i]).second) return false;
-    return true;
+    return set_distinct<absl::flat_hash_set<std::int32_t>>(b, m);
 }
 #endif
 #ifdef ARRAY_REPORT_HAVE_HWY

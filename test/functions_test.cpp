@@ -152,6 +152,15 @@ TEST(Functions, RandomRunsAgreeWithOracles)
     }
 }
 
+// The positions of a run's elements, from its least value to its greatest.
+std::vector<std::size_t> positions_by_value(const std::vector<std::int32_t>& run)
+{
+    std::vector<std::size_t> by_value(run.size());
+    std::iota(by_value.begin(), by_value.end(), std::size_t{0});
+    std::sort(by_value.begin(), by_value.end(), [&run](std::size_t i, std::size_t j) { return run[i] < run[j]; });
+    return by_value;
+}
+
 // Each pattern as it is, with its first and last elements made equal, and with an element made
 // equal to its neighbour in value at a few places: equal values meet in one range wherever the
 // ranges begin and end.
@@ -168,10 +177,7 @@ TEST(Functions, HostilePatterns)
             ends.back() = ends.front();
             check_against_oracles(ends);
 
-            std::vector<std::size_t> by_value(run.size());
-            std::iota(by_value.begin(), by_value.end(), std::size_t{0});
-            std::sort(by_value.begin(), by_value.end(),
-                      [&run](std::size_t i, std::size_t j) { return run[i] < run[j]; });
+            const std::vector<std::size_t> by_value = positions_by_value(run);
             for (const std::size_t rank : {std::size_t{0}, run.size() / 3, run.size() / 2, run.size() - 2}) {
                 std::vector<std::int32_t> twins = run;
                 twins[by_value[rank + 1]] = twins[by_value[rank]];
@@ -189,10 +195,7 @@ TEST(Functions, EqualNeighboursInValueAtEveryRank)
             const std::vector<std::int32_t> run =
                 sparse ? sparse_run(length, 9)
                        : shuffled(from(length, [](std::size_t i) { return 3 * std::int64_t(i); }), 10);
-            std::vector<std::size_t> by_value(run.size());
-            std::iota(by_value.begin(), by_value.end(), std::size_t{0});
-            std::sort(by_value.begin(), by_value.end(),
-                      [&run](std::size_t i, std::size_t j) { return run[i] < run[j]; });
+            const std::vector<std::size_t> by_value = positions_by_value(run);
             for (std::size_t rank = 0; rank + 1 < run.size(); ++rank) {
                 std::vector<std::int32_t> twins = run;
                 twins[by_value[rank + 1]] = twins[by_value[rank]];
