@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -15,10 +16,17 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 #endif
 
 namespace {
@@ -32,11 +40,18 @@ enum class Output {
     nearly_full,  // a pipe with room for two more bytes, on which a write that does not fit fails
 };
 
+// A write of this many bytes to standard output fails with this errno (Linux, by a seccomp filter).
+struct FailingWrite {
+    unsigned size;
+    int error;
+};
+
 struct Setup {
     std::vector<std::string> arguments{};
     Output out = Output::file;
     Output err = Output::file;  // file or packets
     bool sigpipe_ignored = false;
+    std::vector<FailingWrite> failing_writes{};
 };
 
 struct Outcome {
@@ -45,6 +60,7 @@ struct Outcome {
     std::vector<std::string> writes;  // the writes to standard output one by one, for Output::packets
     std::string err;
     std::vector<std::string> err_writes;
+    bool filter_refused = false;  // the system would not install the seccomp filter
 };
 
 #ifdef _WIN32
@@ -341,6 +357,75 @@ struct Stream {
     }
 };
 
+// The child's status when it could not install its filter.
+constexpr int no_filter_status = 125;
+
+#if defined(__x86_64__)
+constexpr std::uint32_t audit_arch = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+constexpr std::uint32_t audit_arch = AUDIT_ARCH_I386;
+#elif defined(__aarch64__)
+constexpr std::uint32_t audit_arch = AUDIT_ARCH_AARCH64;
+#elif defined(__s390x__)
+constexpr std::uint32_t audit_arch = AUDIT_ARCH_S390X;
+#else
+constexpr std::uint32_t audit_arch = 0;  // no filter: the test that needs one is skipped
+#endif
+
+// A seccomp program that fails write(1, ..., size) with the errno of its row and allows every
+// other call. It compares the low halves of the 64-bit arguments.
+std::vector<sock_filter> seccomp_filter(const std::vector<FailingWrite>& failing)
+{
+    constexpr std::uint32_t low_half = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 4;
+    auto argument = [](unsigned index) {
+        return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * index + low_half);
+    };
+    auto jump_unless = [](std::uint32_t value, std::size_t skip) {
+        return sock_filter BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, static_cast<std::uint8_t>(skip));
+    };
+    // A failed check jumps past the rows' instructions, two each, to the final ALLOW.
+    const std::size_t rest = 2 * failing.size();
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        jump_unless(audit_arch, 5 + rest),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        jump_unless(SYS_write, 3 + rest),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(0)),
+        jump_unless(STDOUT_FILENO, 1 + rest),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(2)),
+    };
+    for (const FailingWrite& row : failing) {
+        program.push_back(jump_unless(row.size, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(row.error)));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    return program;
+}
+
+struct StandardStreams {
+    int in, out, err;
+};
+
+// fork and exec with the filter installed in between, which posix_spawn cannot do. The child
+// makes only async-signal-safe calls.
+pid_t spawn_filtered(const std::vector<char*>& argv, std::vector<sock_filter>& filter, StandardStreams streams)
+{
+    sock_fprog program{};
+    program.len = static_cast<unsigned short>(filter.size());
+    program.filter = filter.data();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    signal(SIGPIPE, SIG_DFL);
+    if (dup2(streams.in, STDIN_FILENO) < 0 || dup2(streams.out, STDOUT_FILENO) < 0 ||
+        dup2(streams.err, STDERR_FILENO) < 0)
+        _exit(127);
+    if (audit_arch == 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(no_filter_status);
+    execvp(argv.front(), argv.data());
+    _exit(127);
+}
+
 Outcome run_program(const Setup& setup)
 {
     Outcome run;
@@ -383,7 +468,14 @@ Outcome run_program(const Setup& setup)
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    int spawned = 0;
+    if (setup.failing_writes.empty()) {
+        spawned = posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    } else {
+        std::vector<sock_filter> filter = seccomp_filter(setup.failing_writes);
+        pid = spawn_filtered(argv, filter, {input.get(), out.given, err.given});
+        if (pid < 0) spawned = errno;
+    }
     sigaction(SIGPIPE, &previous, nullptr);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
@@ -394,6 +486,10 @@ Outcome run_program(const Setup& setup)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!setup.failing_writes.empty() && run.status == no_filter_status) {
+        run.filter_refused = true;
+        return run;
+    }
     out.collect(setup.out, run.out, run.writes);
     err.collect(setup.err, run.err, run.err_writes);
     return run;
@@ -492,6 +588,38 @@ TEST(Process, WritesTheLaterLinesAfterAFailedOne)
     EXPECT_EQ(run.out, "0" + newline);
     EXPECT_EQ(run.err, diagnostic(EAGAIN));
     EXPECT_EQ(run.status, 1);
+}
+
+// When the lines fail for different reasons, the diagnostic gives the first line's. The filter
+// fails writes by their size: the lines are 3, 4 and 2 bytes long.
+TEST(Process, ReportsTheFirstFailuresReason)
+{
+#ifdef ARRAY_REPORT_EMULATOR
+    GTEST_SKIP() << "a seccomp filter would judge the emulator's own calls";
+#endif
+    struct Row {
+        const char* name;
+        std::vector<FailingWrite> failing;
+        std::string out;
+        int error;
+    };
+    // clang-format off
+    const std::vector<Row> rows = {
+        // name                          failing writes: bytes, errno    what arrives                      reason
+        {"ENOSPC, then EIO",            {{3, ENOSPC}, {4, EIO}},         "0" + newline,                    ENOSPC},
+        {"EIO, then ENOSPC",            {{3, EIO}, {4, ENOSPC}},         "0" + newline,                    EIO},
+        {"only the second line, EIO",   {{4, EIO}},                      "15" + newline + "0" + newline,     EIO},
+        {"only the last line, ENOSPC",  {{2, ENOSPC}},                   "15" + newline + "180" + newline,   ENOSPC},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Outcome run = run_program({.failing_writes = row.failing});
+        if (run.filter_refused) GTEST_SKIP() << "this system does not let a process install a seccomp filter";
+        EXPECT_EQ(run.out, row.out);
+        EXPECT_EQ(run.err, diagnostic(row.error));
+        EXPECT_EQ(run.status, 1);
+    }
 }
 
 // As other Unix programs do, it ends by SIGPIPE on a pipe that nobody reads; with the signal
