@@ -377,8 +377,8 @@ constexpr std::uint32_t audit_arch = 0;  // no filter: the test that needs one i
 std::vector<sock_filter> seccomp_filter(const std::vector<FailingWrite>& failing)
 {
     constexpr std::uint32_t low_half = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 4;
-    auto argument = [](unsigned index) {
-        return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * index + low_half);
+    auto argument = [](std::size_t index) {
+        return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + sizeof(std::uint64_t) * index + low_half);
     };
     auto jump_unless = [](std::uint32_t value, std::size_t skip) {
         return sock_filter BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, static_cast<std::uint8_t>(skip));
