@@ -26,7 +26,7 @@
 #include <hwy/contrib/sort/vqsort.h>
 #endif
 
-#include "array_functions.h"
+#include "functions.h"
 #include "runs.h"
 #include "verdict.h"
 

@@ -1,8 +1,31 @@
-# What `cmake --install` and the packages hold. On Linux: the program, its man page, the README
-# and the licence in the usual places. In the Windows ZIP: the .exe under bin/ and, beside it, a
-# README and the licence as text with CR LF line ends, for the people who unpack it there.
-include(GNUInstallDirs)
+# What `cmake --install` and the packages hold. The runtime component, which is all that the
+# packages hold: on Linux the program, its man page, the README and the licence in the usual
+# places; in the Windows ZIP the .exe under bin/ and, beside it, a README and the licence as text
+# with CR LF line ends, for the people who unpack it there. The development component, which
+# `cmake --install` adds: the three functions as a static library with their header, a CMake
+# package (find_package(array-report CONFIG) gives array-report::functions) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME runtime)
 install(TARGETS array-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(TARGETS array_report_functions_widest EXPORT array-report-targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES src/functions.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/array-report COMPONENT development)
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/array-report)
+install(EXPORT array-report-targets NAMESPACE array-report:: DESTINATION ${package_dir}
+    FILE array-report-targets.cmake COMPONENT development)
+configure_package_config_file(cmake/array-report-config.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/array-report-config.cmake INSTALL_DESTINATION ${package_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/array-report-config-version.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/array-report-config.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/array-report-config-version.cmake
+    DESTINATION ${package_dir} COMPONENT development)
+# The .pc file finds the prefix from where it lies, so the installed tree can move.
+file(RELATIVE_PATH pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+configure_file(cmake/array-report.pc.in ${CMAKE_CURRENT_BINARY_DIR}/array-report.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/array-report.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT development)
 if(WIN32)
     configure_file(windows/README.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
     file(READ LICENSE licence)
@@ -21,6 +44,8 @@ else()
 endif()
 set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_STRIP_FILES TRUE)
+# The packages are the program for its users: the runtime component alone.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};runtime;/")
 # Packages that do not depend on who built them.
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalize-package.cmake)
 include(CPack)

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "array_functions.h"
+#include "functions.h"
 #include "oracles.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <pthread.h>
 #endif
 
-#include "array_functions.h"
+#include "functions.h"
 #include "oracles.h"
 #include "runs.h"
 

@@ -1,0 +1,260 @@
+// AVX2, where the CPU has it: sums and products eight lanes at a time, pairs compared in blocks
+// of sixteen (with AVX-512's three-input logic in the 64-bit build, where the CPU has AVX-512F
+// and VL), and the scan of erinevad's value ranges.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu.h"
+#include "scan.h"
+#include "sse2.h"
+
+#ifdef ARRAY_REPORT_VECTORS
+namespace {
+
+using std::int32_t;
+using std::uint32_t;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i load8(const int32_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// As sse2_tail, for eight lanes and n >= 8.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i avx2_tail(const int32_t* a, int32_t n, __m256i fill)
+{
+    return _mm256_blendv_epi8(fill, load8(a + n - 8), load8(tail_lanes + n % 8));
+}
+
+struct avx2_add {
+    static constexpr int32_t identity = 0;
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i apply(__m256i x, __m256i y)
+    {
+        return _mm256_add_epi32(x, y);
+    }
+    [[gnu::target("avx2"), gnu::always_inline]] static __m128i apply(__m128i x, __m128i y)
+    {
+        return _mm_add_epi32(x, y);
+    }
+};
+
+struct avx2_multiply {
+    static constexpr int32_t identity = 1;
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i apply(__m256i x, __m256i y)
+    {
+        return _mm256_mullo_epi32(x, y);
+    }
+    [[gnu::target("avx2"), gnu::always_inline]] static __m128i apply(__m128i x, __m128i y)
+    {
+        return _mm_mullo_epi32(x, y);
+    }
+};
+
+// For n >= 16: two vectors at a time, with the last n % 8 elements in one more. Long runs keep
+// four accumulators, each fed two vectors combined first: enough adds or multiplies in flight for
+// their latency, and all of it fits in i686's eight vector registers.
+template <typename Operation>
+[[gnu::target("avx2")]] uint32_t avx2_fold(const int32_t* a, int32_t n)
+{
+    __m256i s0 = load8(a);
+    __m256i s1 = load8(a + 8);
+    int32_t i = 16;
+    if (n >= 64) {
+        __m256i s2 = load8(a + 16);
+        __m256i s3 = load8(a + 24);
+        for (i = 32; n - i >= 64; i += 64) {
+            s0 = Operation::apply(s0, Operation::apply(load8(a + i), load8(a + i + 32)));
+            s1 = Operation::apply(s1, Operation::apply(load8(a + i + 8), load8(a + i + 40)));
+            s2 = Operation::apply(s2, Operation::apply(load8(a + i + 16), load8(a + i + 48)));
+            s3 = Operation::apply(s3, Operation::apply(load8(a + i + 24), load8(a + i + 56)));
+        }
+        s0 = Operation::apply(s0, s2);
+        s1 = Operation::apply(s1, s3);
+    }
+    for (; n - i >= 16; i += 16) {
+        s0 = Operation::apply(s0, load8(a + i));
+        s1 = Operation::apply(s1, load8(a + i + 8));
+    }
+    if (n - i >= 8) s0 = Operation::apply(s0, load8(a + i));
+    if (n % 8 != 0) s1 = Operation::apply(s1, avx2_tail(a, n, _mm256_set1_epi32(Operation::identity)));
+    s0 = Operation::apply(s0, s1);
+    __m128i h = Operation::apply(_mm256_castsi256_si128(s0), _mm256_extracti128_si256(s0, 1));
+    h = Operation::apply(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(1, 0, 3, 2)));
+    h = Operation::apply(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(h));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline bool any_lane(__m256i e)
+{
+    return _mm256_testz_si256(e, e) == 0;
+}
+
+// Every pair of lanes of r: each lane against the lane one to four places further round.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i equal_lanes(__m256i r)
+{
+    const __m256i by_one = _mm256_permutevar8x32_epi32(r, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0));
+    const __m256i by_two = _mm256_permutevar8x32_epi32(r, _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 0, 1));
+    const __m256i by_three = _mm256_permutevar8x32_epi32(r, _mm256_setr_epi32(3, 4, 5, 6, 7, 0, 1, 2));
+    const __m256i by_four = _mm256_permute2x128_si256(r, r, 1);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(r, by_one), _mm256_cmpeq_epi32(r, by_two)),
+                           _mm256_or_si256(_mm256_cmpeq_epi32(r, by_three), _mm256_cmpeq_epi32(r, by_four)));
+}
+
+// Whether the sixteen elements from p hold an equal pair: each half within itself, then each
+// element of the second half against the whole first half.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool avx2_block_has_equal_pair(const int32_t* p)
+{
+    const __m256i r0 = load8(p);
+    __m256i e = _mm256_or_si256(equal_lanes(r0), equal_lanes(load8(p + 8)));
+    for (int32_t k = 8; k < 16; ++k) e = _mm256_or_si256(e, _mm256_cmpeq_epi32(r0, _mm256_set1_epi32(p[k])));
+    return any_lane(e);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i equal_to_either(__m256i r0, __m256i r1, int32_t x)
+{
+    const __m256i broadcast = _mm256_set1_epi32(x);
+    return _mm256_or_si256(_mm256_cmpeq_epi32(r0, broadcast), _mm256_cmpeq_epi32(r1, broadcast));
+}
+
+// Whether any element from j up to m equals one of the sixteen in r0 and r1, one at a time: for
+// the few left after the loops below.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool equal_in_tail(__m256i r0, __m256i r1, const int32_t* b,
+                                                                      int32_t j, int32_t m)
+{
+    for (; j < m; ++j)
+        if (any_lane(equal_to_either(r0, r1, b[j]))) return true;
+    return false;
+}
+
+// Whether any element from j up to m equals one of the sixteen in r0 and r1. Each element,
+// broadcast from memory, meets all sixteen in two comparisons; one test covers eight elements,
+// four on i686, whose eight vector registers would not hold the broadcasts of eight.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool avx2_equal_later(__m256i r0, __m256i r1, const int32_t* b,
+                                                                         int32_t j, int32_t m)
+{
+    constexpr int32_t per_test = sizeof(void*) == 8 ? 8 : 4;
+    for (; m - j >= per_test; j += per_test) {
+        __m256i e = equal_to_either(r0, r1, b[j]);
+        for (int32_t k = 1; k < per_test; ++k) e = _mm256_or_si256(e, equal_to_either(r0, r1, b[j + k]));
+        if (any_lane(e)) return true;
+    }
+    return equal_in_tail(r0, r1, b, j, m);
+}
+
+// The elements go in blocks of sixteen, held in two vectors; each block is checked within itself
+// and against every later element.
+template <bool (*equal_later)(__m256i, __m256i, const int32_t*, int32_t, int32_t)>
+[[gnu::target("avx2")]] bool blocks_distinct(const int32_t* b, int32_t m)
+{
+    int32_t i = 0;
+    for (; m - i >= 16; i += 16) {
+        if (avx2_block_has_equal_pair(b + i)) return false;
+        if (equal_later(load8(b + i), load8(b + i + 8), b, i + 16, m)) return false;
+    }
+    // Fewer than sixteen elements are left, and their pairs with earlier ones are checked. The
+    // last sixteen elements hold them all, and any equal pair among those is a real one.
+    return i == m || !avx2_block_has_equal_pair(b + m - 16);
+}
+
+#if defined(__x86_64__)
+// As avx2_equal_later, with AVX-512's three-input logic folding both comparisons into the
+// accumulator in one instruction: comparing is what limits this loop.
+[[gnu::target("avx512f,avx512vl")]] bool avx512_equal_later(__m256i r0, __m256i r1, const int32_t* b, int32_t j,
+                                                                   int32_t m)
+{
+    constexpr int either_of_three = 0xFE;
+    for (; m - j >= 8; j += 8) {
+        __m256i e = _mm256_setzero_si256();
+        for (int32_t k = 0; k < 8; ++k) {
+            const __m256i x = _mm256_set1_epi32(b[j + k]);
+            e = _mm256_ternarylogic_epi32(e, _mm256_cmpeq_epi32(r0, x), _mm256_cmpeq_epi32(r1, x), either_of_three);
+        }
+        if (any_lane(e)) return true;
+    }
+    return equal_in_tail(r0, r1, b, j, m);
+}
+#endif
+
+// For each mask of eight lanes, the numbers of its set lanes from the lowest, four bits each.
+constexpr struct LaneNumbers {
+    uint32_t packed[256];
+} set_lanes = [] {
+    LaneNumbers numbers{};
+    for (uint32_t mask = 0; mask < 256; ++mask)
+        for (uint32_t lane = 0, found = 0; lane < 8; ++lane)
+            if ((mask >> lane & 1U) != 0) numbers.packed[mask] |= lane << (4 * found++);
+    return numbers;
+}();
+
+// A range as lanes to compare with: low, and the last value with its sign bit flipped, so that
+// an element less low is in range when it is at most limit, compared as signed.
+struct RangeLanes {
+    __m256i low;
+    __m256i limit;
+};
+
+// Stores at to the elements whose lanes of t, each element less low, are in range, packed from
+// the lowest, and returns how many there are. All eight lanes are written.
+[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_inside(int32_t* to, __m256i t,
+                                                                                 const RangeLanes& range)
+{
+    const __m256i outside = _mm256_cmpgt_epi32(t, range.limit);
+    const auto inside = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(outside))) & 0xFFU;
+    const __m256i numbers = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int32_t>(set_lanes.packed[inside])),
+                                              _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
+    const __m256i packed = _mm256_add_epi32(_mm256_permutevar8x32_epi32(t, numbers), range.low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), packed);
+    return static_cast<uint32_t>(__builtin_popcount(inside));
+}
+
+struct avx2_scan {
+    [[gnu::target("avx2")]] static Extremes extremes(const int32_t* b, int32_t m)
+    {
+        __m256i lows = load8(b);
+        __m256i highs = lows;
+        for (int32_t i = m % 8; i < m; i += 8) {
+            const __m256i x = load8(b + i);
+            lows = _mm256_min_epi32(lows, x);
+            highs = _mm256_max_epi32(highs, x);
+        }
+        __m128i l = _mm_min_epi32(_mm256_castsi256_si128(lows), _mm256_extracti128_si256(lows, 1));
+        __m128i h = _mm_max_epi32(_mm256_castsi256_si128(highs), _mm256_extracti128_si256(highs, 1));
+        l = _mm_min_epi32(l, _mm_shuffle_epi32(l, _MM_SHUFFLE(1, 0, 3, 2)));
+        h = _mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(1, 0, 3, 2)));
+        return {_mm_cvtsi128_si32(_mm_min_epi32(l, _mm_shuffle_epi32(l, _MM_SHUFFLE(2, 3, 0, 1)))),
+                _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1))))};
+    }
+
+    template <typename Set>
+    [[gnu::target("avx2,popcnt")]] static bool each_in_range(const int32_t* b, int32_t m, Range range,
+                                                             uint32_t expected, Set& set)
+    {
+        const auto [lo, span] = range;
+        const RangeLanes lanes{_mm256_set1_epi32(static_cast<int32_t>(lo)),
+                               _mm256_set1_epi32(static_cast<int32_t>(span ^ sign_bit))};
+        const bool often = expected > static_cast<uint32_t>(m) / 32;
+        Batch batch;
+        uint32_t n = 0;
+        int32_t i = 0;
+        for (; m - i >= 32; i += 32) {
+            // Each element less lo, so that those in range are the ones at most limit.
+            const __m256i t0 = _mm256_sub_epi32(load8(b + i), lanes.low);
+            const __m256i t1 = _mm256_sub_epi32(load8(b + i + 8), lanes.low);
+            const __m256i t2 = _mm256_sub_epi32(load8(b + i + 16), lanes.low);
+            const __m256i t3 = _mm256_sub_epi32(load8(b + i + 24), lanes.low);
+            if (!often) {
+                const __m256i least = _mm256_min_epi32(_mm256_min_epi32(t0, t1), _mm256_min_epi32(t2, t3));
+                if (_mm256_testc_si256(_mm256_cmpgt_epi32(least, lanes.limit), _mm256_set1_epi32(-1)) != 0) continue;
+            }
+            n += append_inside(batch.x + n, t0, lanes);
+            n += append_inside(batch.x + n, t1, lanes);
+            n += append_inside(batch.x + n, t2, lanes);
+            n += append_inside(batch.x + n, t3, lanes);
+            if (batch.hand_over_full(n, set)) return true;
+        }
+        return batch.finish(b + i, m - i, range, n, set);
+    }
+};
+
+}  // namespace
+#endif

@@ -1,0 +1,88 @@
+// The portable code, for every target and compiler without the vector code: folds and pair
+// comparisons written so that compilers vectorize them, and the scan of erinevad's value ranges.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "cpu.h"
+#include "scan.h"
+#include "short_runs.h"
+
+#ifndef ARRAY_REPORT_VECTORS
+namespace {
+
+using std::int32_t;
+using std::max;
+using std::min;
+using std::uint32_t;
+
+// Addition and multiplication modulo 2^32 are associative and commutative, so independent lanes
+// give the same result in any order while letting the compiler vectorize and overlap them.
+template <typename Operation>
+uint32_t portable_fold(const int32_t* a, int32_t n, Operation operation, uint32_t identity)
+{
+    constexpr int32_t lanes = 16;
+    uint32_t lane[lanes];
+    for (uint32_t& l : lane) l = identity;
+    int32_t i = 0;
+    for (; n - i >= lanes; i += lanes)
+        for (int32_t k = 0; k < lanes; ++k) lane[k] = operation(lane[k], static_cast<uint32_t>(a[i + k]));
+    uint32_t s = identity;
+    for (; i < n; ++i) s = operation(s, static_cast<uint32_t>(a[i]));
+    for (const uint32_t l : lane) s = operation(s, l);
+    return s;
+}
+
+// Four earlier elements against each later one: one branch for four comparisons.
+bool portable_distinct(const int32_t* b, int32_t m)
+{
+    int32_t i = 0;
+    for (; m - i >= 4; i += 4) {
+        const int32_t r0 = b[i];
+        const int32_t r1 = b[i + 1];
+        const int32_t r2 = b[i + 2];
+        const int32_t r3 = b[i + 3];
+        if (r0 == r1 || r0 == r2 || r0 == r3 || r1 == r2 || r1 == r3 || r2 == r3) return false;
+        for (int32_t j = i + 4; j < m; ++j) {
+            const int32_t x = b[j];
+            if (static_cast<bool>(static_cast<int>(r0 == x) | static_cast<int>(r1 == x) | static_cast<int>(r2 == x) |
+                                  static_cast<int>(r3 == x)))
+                return false;
+        }
+    }
+    return plain_distinct(b + i, m - i);
+}
+struct portable_scan {
+    static Extremes extremes(const int32_t* b, int32_t m)
+    {
+        Extremes found{b[0], b[0]};
+        for (int32_t i = 1; i < m; ++i) {
+            found.low = min(found.low, b[i]);
+            found.high = max(found.high, b[i]);
+        }
+        return found;
+    }
+
+    // Eight elements at a time are tested together, without a branch, before any is kept.
+    template <typename Set>
+    static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
+    {
+        const auto [lo, span] = range;
+        const bool often = expected > static_cast<uint32_t>(m) / 8;
+        Batch batch;
+        uint32_t n = 0;
+        int32_t i = 0;
+        for (; m - i >= 8; i += 8) {
+            bool any = false;
+            for (int32_t k = 0; k < 8; ++k) any |= in_range(b[i + k], lo, span);
+            if (!often && !any) continue;
+            for (int32_t k = 0; k < 8; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
+            if (batch.hand_over_full(n, set)) return true;
+        }
+        return batch.finish(b + i, m - i, range, n, set);
+    }
+};
+
+}  // namespace
+#endif

@@ -1,0 +1,162 @@
+// SSE2, the baseline of both x86 builds: sums, products, pairs compared four by four, and the
+// scan of erinevad's value ranges.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "cpu.h"
+#include "scan.h"
+#include "short_runs.h"
+
+#ifdef ARRAY_REPORT_VECTORS
+namespace {
+
+using std::int32_t;
+using std::max_element;
+using std::min_element;
+using std::uint32_t;
+
+// The eight values from tail_lanes + k select the last k lanes of a vector of eight, and the four
+// from tail_lanes + 4 + k the last k of a vector of four.
+constexpr int32_t tail_lanes[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
+
+__m128i load4(const int32_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The last n % 4 elements of a run of n >= 4 in the high lanes, fill in the others: the run's
+// tail in one step, without reading outside the run.
+__m128i sse2_tail(const int32_t* a, int32_t n, __m128i fill)
+{
+    const __m128i keep = load4(tail_lanes + 4 + n % 4);
+    return _mm_or_si128(_mm_and_si128(keep, load4(a + n - 4)), _mm_andnot_si128(keep, fill));
+}
+
+// For n >= 4. This and sse2_product stay out of line, so that short runs do not pay for the frame
+// their vectors need (on i686, a realigned stack).
+[[gnu::noinline]] uint32_t sse2_sum(const int32_t* a, int32_t n)
+{
+    __m128i s0 = sse2_tail(a, n, _mm_setzero_si128());
+    __m128i s1 = _mm_setzero_si128();
+    int32_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        s0 = _mm_add_epi32(s0, load4(a + i));
+        s1 = _mm_add_epi32(s1, load4(a + i + 4));
+    }
+    if (n - i >= 4) s0 = _mm_add_epi32(s0, load4(a + i));
+    s0 = _mm_add_epi32(s0, s1);
+    s0 = _mm_add_epi32(s0, _mm_shuffle_epi32(s0, _MM_SHUFFLE(1, 0, 3, 2)));
+    s0 = _mm_add_epi32(s0, _mm_shuffle_epi32(s0, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(s0));
+}
+
+// For n >= 4. SSE2 has no 32-bit vector multiply, and a compiler's emulation repacks the lanes
+// after every multiply. _mm_mul_epu32 multiplies the even 32-bit lanes into 64 bits whose low half
+// is the product modulo 2^32, so lanes kept in that form, the odd ones shifted down, need no
+// repacking until the end.
+[[gnu::noinline]] uint32_t sse2_product(const int32_t* a, int32_t n)
+{
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i tail = sse2_tail(a, n, one);
+    __m128i even0 = tail;
+    __m128i odd0 = _mm_srli_epi64(tail, 32);
+    __m128i even1 = one;
+    __m128i odd1 = one;
+    int32_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        const __m128i x0 = load4(a + i);
+        const __m128i x1 = load4(a + i + 4);
+        even0 = _mm_mul_epu32(even0, x0);
+        odd0 = _mm_mul_epu32(odd0, _mm_srli_epi64(x0, 32));
+        even1 = _mm_mul_epu32(even1, x1);
+        odd1 = _mm_mul_epu32(odd1, _mm_srli_epi64(x1, 32));
+    }
+    if (n - i >= 4) {
+        const __m128i x = load4(a + i);
+        even0 = _mm_mul_epu32(even0, x);
+        odd0 = _mm_mul_epu32(odd0, _mm_srli_epi64(x, 32));
+    }
+    __m128i p = _mm_mul_epu32(_mm_mul_epu32(even0, odd0), _mm_mul_epu32(even1, odd1));
+    p = _mm_mul_epu32(p, _mm_srli_si128(p, 8));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(p));
+}
+
+// SSE2 cannot broadcast from memory, so four earlier elements are broadcast once, each into a
+// vector of its own, and meet four later elements at a time: one test covers sixteen pairs.
+bool sse2_distinct(const int32_t* b, int32_t m)
+{
+    int32_t i = 0;
+    for (; m - i >= 4; i += 4) {
+        const __m128i rows = load4(b + i);
+        const __m128i within = _mm_or_si128(_mm_cmpeq_epi32(rows, _mm_shuffle_epi32(rows, _MM_SHUFFLE(0, 3, 2, 1))),
+                                            _mm_cmpeq_epi32(rows, _mm_shuffle_epi32(rows, _MM_SHUFFLE(1, 0, 3, 2))));
+        if (_mm_movemask_epi8(within) != 0) return false;
+        const __m128i r0 = _mm_shuffle_epi32(rows, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128i r1 = _mm_shuffle_epi32(rows, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128i r2 = _mm_shuffle_epi32(rows, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128i r3 = _mm_shuffle_epi32(rows, _MM_SHUFFLE(3, 3, 3, 3));
+        int32_t j = i + 4;
+        for (; m - j >= 4; j += 4) {
+            const __m128i x = load4(b + j);
+            const __m128i equal = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(r0, x), _mm_cmpeq_epi32(r1, x)),
+                                               _mm_or_si128(_mm_cmpeq_epi32(r2, x), _mm_cmpeq_epi32(r3, x)));
+            if (_mm_movemask_epi8(equal) != 0) return false;
+        }
+        for (; j < m; ++j)
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(rows, _mm_set1_epi32(b[j]))) != 0) return false;
+    }
+    return plain_distinct(b + i, m - i);
+}
+
+// The scan of erinevad's value ranges. Values compare as unsigned once the sign bit is flipped,
+// and x - lo, with lo in that order and the sign bit flipped back, turns "lo <= value <= lo +
+// span" into one signed comparison against span with its sign bit flipped.
+struct sse2_scan {
+    static Extremes extremes(const int32_t* b, int32_t m)
+    {
+        __m128i lows = load4(b);
+        __m128i highs = lows;
+        const auto select = [](__m128i take_y, __m128i x, __m128i y) {
+            return _mm_or_si128(_mm_and_si128(take_y, y), _mm_andnot_si128(take_y, x));
+        };
+        for (int32_t i = m % 4; i < m; i += 4) {
+            const __m128i x = load4(b + i);
+            lows = select(_mm_cmpgt_epi32(lows, x), lows, x);
+            highs = select(_mm_cmpgt_epi32(x, highs), highs, x);
+        }
+        alignas(16) int32_t lane_lows[4];
+        alignas(16) int32_t lane_highs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane_lows), lows);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane_highs), highs);
+        return {*min_element(lane_lows, lane_lows + 4), *max_element(lane_highs, lane_highs + 4)};
+    }
+
+    // Hands each element in range to set, until set has the answer; returns whether it has. Where
+    // about expected of the m elements are in range, often enough that most groups hold one, every
+    // group is packed without testing it first: a branch that goes either way costs more.
+    template <typename Set>
+    static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
+    {
+        const auto [lo, span] = range;
+        const __m128i low = _mm_set1_epi32(static_cast<int32_t>(lo));
+        const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
+        const auto outside = [&](int32_t i) { return _mm_cmpgt_epi32(_mm_sub_epi32(load4(b + i), low), limit); };
+        const bool often = expected > static_cast<uint32_t>(m) / 16;
+        Batch batch;
+        uint32_t n = 0;
+        int32_t i = 0;
+        for (; m - i >= 16; i += 16) {
+            const __m128i all_outside = _mm_and_si128(_mm_and_si128(outside(i), outside(i + 4)),
+                                                      _mm_and_si128(outside(i + 8), outside(i + 12)));
+            if (!often && _mm_movemask_epi8(all_outside) == 0xFFFF) continue;
+            for (int32_t k = 0; k < 16; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
+            if (batch.hand_over_full(n, set)) return true;
+        }
+        return batch.finish(b + i, m - i, range, n, set);
+    }
+};
+
+}  // namespace
+#endif
