@@ -1,12 +1,12 @@
-// Compares summa, korrutis and erinevad with the standard library, the C library's memchr, the
-// plain nested loop, and what a user who may allocate writes for erinevad (a sorted copy, a hash
-// set), on the same build; then prints the ratios that matter, each with its spread over the
-// repetitions and its verdict against its target. Every function, ours and the others, is called
-// out of line through the same pointer-and-count signature. Exits with status 2 when a target is
-// MISSED.
+// Times summa, korrutis and erinevad against the standard library, memchr, the plain nested loop,
+// sorted copies and hash sets, and prints each ratio with its spread over the rounds and its
+// verdict against its target; exits with status 2 when a target is MISSED. --results=FILE also
+// writes every ratio and every benchmark's time per call there, as JSON. How a verdict is reached,
+// and what the peers are, is told in docs/benchmarks.md, which tools/benchmark writes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -194,6 +194,12 @@ const std::vector<std::int64_t> long_sizes = {4096, large};
 const std::vector<std::int64_t> pair_sizes = {4, 16, 64, 192};
 const std::vector<std::int64_t> set_sizes = {256, 1024, 4096, 16384, 65536, large};
 const std::vector<std::int64_t> hostile_sizes = {65536, large};
+// The speed chart's lengths, a superset of the targets' lengths above.
+const std::vector<std::int64_t> chart_fold_sizes = {4, 16, 64, 256, 4096, 65536, large};
+const std::vector<std::int64_t> chart_set_sizes = {256, 1024, 4096, 16384, 65536, 262144, large};
+// Past a million values spread over all of int32_t a sort of a copy pulls ahead; the hash set that
+// allocates a node per element is left out there, where a round of it would take seconds.
+const std::vector<std::int64_t> chart_spread_sizes = {256, 1024, 4096, 16384, 65536, 262144, large, 4 * large};
 // The hostile patterns timed, by their names in runs.h.
 const std::vector<std::string> hostile_kinds = {
     "rising",        "falling", "shared low bits", "shared high bits", "clusters", "both ends of int32_t",
@@ -208,7 +214,14 @@ std::string benchmark_name(std::string name)
     return name;
 }
 
-void register_all()
+// What a benchmark times, by its name, for the results file.
+struct Timed {
+    std::string function;
+    std::string kind;
+    std::int64_t length;
+};
+
+std::map<std::string, Timed> register_all()
 {
     struct Entry {
         std::string function;
@@ -221,39 +234,64 @@ void register_all()
     };
     // clang-format off
     std::vector<Entry> entries = {
-        {"summa",              "distinct",         timing(summa),              every_size},
-        {"accumulate_sum",     "distinct",         timing(accumulate_sum),     every_size},
-        {"reduce_sum",         "distinct",         timing(reduce_sum),         every_size},
-        {"korrutis",           "distinct",         timing(korrutis),           every_size},
-        {"accumulate_product", "distinct",         timing(accumulate_product), every_size},
-        {"reduce_product",     "distinct",         timing(reduce_product),     every_size},
+        {"summa",              "distinct",         timing(summa),              chart_fold_sizes},
+        {"accumulate_sum",     "distinct",         timing(accumulate_sum),     chart_fold_sizes},
+        {"reduce_sum",         "distinct",         timing(reduce_sum),         chart_fold_sizes},
+        {"korrutis",           "distinct",         timing(korrutis),           chart_fold_sizes},
+        {"accumulate_product", "distinct",         timing(accumulate_product), chart_fold_sizes},
+        {"reduce_product",     "distinct",         timing(reduce_product),     chart_fold_sizes},
         {"memchr",             "distinct",         timing(memchr_scan),        long_sizes},
         {"erinevad",           "distinct",         timing(erinevad),           pair_sizes},
         {"nested_loop",        "distinct",         timing(nested_loop),        pair_sizes},
-        {"erinevad",           "shuffled",         timing(erinevad),           set_sizes},
-        {"sort_copy",          "shuffled",         timing(sort_copy),          set_sizes},
-        {"unordered_set",      "shuffled",         timing(unordered_set_distinct), set_sizes},
-#ifdef ARRAY_REPORT_HAVE_ABSL
-        {"flat_hash_set",      "shuffled",         timing(flat_hash_set_distinct), set_sizes},
-#endif
-#ifdef ARRAY_REPORT_HAVE_HWY
-        {"vqsort_copy",        "shuffled",         timing(vqsort_copy),        set_sizes},
-#endif
         {"erinevad",           "equal_first_pair", timing(erinevad),           {large}},
     };
     // clang-format on
+    // Every way of erinevad's users on dense values (shuffled) and on values spread over all of
+    // int32_t (sparse, also a hostile pattern), for the chart.
+    for (const std::string kind : {"shuffled", "sparse"}) {
+        const std::vector<std::int64_t>& sizes = kind == "sparse" ? chart_spread_sizes : chart_set_sizes;
+        entries.push_back({"erinevad", kind, timing(erinevad), sizes});
+        entries.push_back({"sort_copy", kind, timing(sort_copy), sizes});
+        entries.push_back({"unordered_set", kind, timing(unordered_set_distinct), chart_set_sizes});
+#ifdef ARRAY_REPORT_HAVE_ABSL
+        entries.push_back({"flat_hash_set", kind, timing(flat_hash_set_distinct), sizes});
+#endif
+#ifdef ARRAY_REPORT_HAVE_HWY
+        entries.push_back({"vqsort_copy", kind, timing(vqsort_copy), sizes});
+#endif
+    }
     for (const std::string& kind : hostile_kinds) {
         entries.push_back({"erinevad", kind, timing(erinevad), hostile_sizes});
         entries.push_back({"sort_copy", kind, timing(sort_copy), hostile_sizes});
     }
-    for (const Entry& entry : entries) {
+    // One benchmark per function, kind and length: a pair listed twice takes the union of lengths.
+    std::vector<Entry> merged;
+    for (Entry& entry : entries) {
+        const auto same = std::find_if(merged.begin(), merged.end(), [&entry](const Entry& other) {
+            return other.function == entry.function && other.kind == entry.kind;
+        });
+        if (same == merged.end()) {
+            merged.push_back(std::move(entry));
+            continue;
+        }
+        for (const std::int64_t size : entry.sizes)
+            if (std::find(same->sizes.begin(), same->sizes.end(), size) == same->sizes.end())
+                same->sizes.push_back(size);
+        std::sort(same->sizes.begin(), same->sizes.end());
+    }
+    std::map<std::string, Timed> timed;
+    for (const Entry& entry : merged) {
         const std::string kind = entry.kind;
         const auto body = entry.body;
-        benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(
-            benchmark_name(kind == "distinct" ? entry.function : entry.function + "@" + kind).c_str(),
-            [body, kind](benchmark::State& state) { body(state, kind); });
-        for (const std::int64_t size : entry.sizes) benchmark->Arg(size);
+        const std::string name = benchmark_name(kind == "distinct" ? entry.function : entry.function + "@" + kind);
+        benchmark::internal::Benchmark* benchmark =
+            benchmark::RegisterBenchmark(name.c_str(), [body, kind](benchmark::State& state) { body(state, kind); });
+        for (const std::int64_t size : entry.sizes) {
+            benchmark->Arg(size);
+            timed[std::string(name).append("/").append(std::to_string(size))] = {entry.function, kind, size};
+        }
     }
+    return timed;
 }
 
 // Which vector extensions this CPU has, for the targets that depend on them.
@@ -391,8 +429,17 @@ std::vector<Target> targets()
     return list;
 }
 
-// Shows every run as usual and keeps each benchmark's time per iteration in every repetition, in
-// the order of the repetitions, for the ratios.
+// One row of the ratio table.
+struct Ratio {
+    std::string what;
+    double best;
+    verdicts::Spread spread;
+    Goal goal;
+    std::string verdict;  // a verdict's name, or "recorded"
+};
+
+// Shows every run as usual and keeps each benchmark's time per call in every repetition, in the
+// order of the repetitions, for the ratios and the results file.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -401,23 +448,23 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            std::vector<double>& times = seconds_[run.run_name.str()];
+            std::vector<double>& times = nanoseconds_[run.run_name.str()];
             const auto round = static_cast<std::size_t>(run.repetition_index);
             if (times.size() <= round) times.resize(round + 1);
-            times[round] = run.GetAdjustedRealTime();
+            times[round] = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Prints one ratio; returns false when it misses its target.
+    // Prints one ratio and keeps it; returns false when it misses its target.
     bool ratio(const Target& target)
     {
         if (!has(target.ours) || !std::all_of(target.others.begin(), target.others.end(),
                                               [this](const std::string& name) { return has(name); }))
             return true;  // a filter left it out of this run
-        const std::vector<double>& ours = seconds_.at(target.ours);
+        const std::vector<double>& ours = nanoseconds_.at(target.ours);
         std::vector<std::vector<double>> others;
-        for (const std::string& name : target.others) others.push_back(seconds_.at(name));
+        for (const std::string& name : target.others) others.push_back(nanoseconds_.at(name));
         double fastest_other = *std::min_element(others.front().begin(), others.front().end());
         for (const std::vector<double>& other : others)
             fastest_other = std::min(fastest_other, *std::min_element(other.begin(), other.end()));
@@ -427,21 +474,79 @@ public:
         std::printf("%-62s %9.2fx  [%8.2f - %8.2f]  ", target.what.c_str(), best, spread.low, spread.high);
         if (goal.at_least == 0.0) {
             std::printf("%-14s %-13s\n", "(recorded)", "");
+            ratios_.push_back({target.what, best, spread, goal, "recorded"});
             return true;
         }
         const verdicts::Verdict verdict = verdicts::verdict_of(spread, goal.at_least, ours.size());
         judged_ = judged_ || verdict != verdicts::Verdict::not_judged;
         std::printf(">= %-11.2f %-13s %s%s%s\n", goal.at_least, verdicts::name_of(verdict), goal.why.c_str(),
                     goal.needs.empty() ? "" : "; target for ", goal.needs.c_str());
+        ratios_.push_back({target.what, best, spread, goal, verdicts::name_of(verdict)});
         return verdict != verdicts::Verdict::missed;
     }
 
     // Whether any cell so far had rounds enough for a verdict.
     bool judged() const { return judged_; }
 
+    // Writes the ratios so far and every benchmark's best and median time per call as JSON.
+    bool write_results(const std::string& path, const std::map<std::string, Timed>& timed) const
+    {
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        if (file == nullptr) return false;
+        std::size_t rounds = 0;
+        for (const auto& [name, times] : nanoseconds_) rounds = std::max(rounds, times.size());
+        std::fprintf(file, "{\n  \"build\": %s,\n  \"compiler\": %s,\n  \"rounds\": %zu,\n  \"ratios\": [",
+                     quoted(windows_build ? "i686" : "x86-64").c_str(), quoted(__VERSION__).c_str(), rounds);
+        const char* separator = "\n";
+        for (const Ratio& ratio : ratios_) {
+            std::fprintf(file,
+                         "%s    {\"what\": %s, \"best\": %.6g, \"low\": %.6g, \"high\": %.6g, \"target\": %s, "
+                         "\"needs\": %s, \"verdict\": %s, \"why\": %s}",
+                         separator, quoted(ratio.what).c_str(), ratio.best, ratio.spread.low, ratio.spread.high,
+                         ratio.goal.at_least == 0.0 ? "null" : number(ratio.goal.at_least).c_str(),
+                         quoted(ratio.goal.needs).c_str(), quoted(ratio.verdict).c_str(),
+                         quoted(ratio.goal.why).c_str());
+            separator = ",\n";
+        }
+        std::fprintf(file, "\n  ],\n  \"timings\": [");
+        separator = "\n";
+        for (const auto& [name, times] : nanoseconds_) {
+            const auto found = timed.find(name);
+            if (found == timed.end()) continue;
+            std::vector<double> sorted = times;
+            std::sort(sorted.begin(), sorted.end());
+            std::fprintf(file,
+                         "%s    {\"function\": %s, \"kind\": %s, \"length\": %lld, \"best_ns\": %.6g, "
+                         "\"median_ns\": %.6g, \"rounds\": %zu}",
+                         separator, quoted(found->second.function).c_str(), quoted(found->second.kind).c_str(),
+                         static_cast<long long>(found->second.length), sorted.front(), verdicts::quantile(sorted, 0.5),
+                         sorted.size());
+            separator = ",\n";
+        }
+        std::fprintf(file, "\n  ]\n}\n");
+        return std::fclose(file) == 0;
+    }
+
 private:
-    bool has(const std::string& name) const { return seconds_.contains(name); }
-    std::map<std::string, std::vector<double>> seconds_;
+    bool has(const std::string& name) const { return nanoseconds_.contains(name); }
+    static std::string number(double value)
+    {
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "%.6g", value);
+        return text.data();
+    }
+    // A JSON string; the names and reasons hold no control characters.
+    static std::string quoted(const std::string& text)
+    {
+        std::string result = "\"";
+        for (const char c : text) {
+            if (c == '"' || c == '\\') result += '\\';
+            result += c;
+        }
+        return result + '"';
+    }
+    std::map<std::string, std::vector<double>> nanoseconds_;
+    std::vector<Ratio> ratios_;
     bool judged_ = false;
 };
 
@@ -449,7 +554,20 @@ private:
 
 int main(int argc, char** argv)
 {
-    register_all();
+    // --results=FILE is ours; Google Benchmark must not see it.
+    std::string results;
+    const std::string results_flag = "--results=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.starts_with(results_flag))
+            results = argument.substr(results_flag.size());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+
+    const std::map<std::string, Timed> timed = register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
@@ -463,5 +581,9 @@ int main(int argc, char** argv)
     std::printf("%s\n", !met                ? "some target MISSED"
                         : reporter.judged() ? "no target MISSED"
                                             : "brief run: no verdicts");
+    if (!results.empty() && !reporter.write_results(results, timed)) {
+        std::fprintf(stderr, "array_report_benchmark: cannot write %s\n", results.c_str());
+        return 1;
+    }
     return met ? 0 : 2;
 }
