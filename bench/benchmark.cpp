@@ -148,6 +148,16 @@ bool set_distinct(const std::int32_t* b, std::int32_t m)
 }
 #endif
 
+// A node-based hash set frees one small block per element, and the C library's allocator leaves
+// merging them to its next larger request: a million of them take milliseconds. That request is
+// made here, after the timed calls, so that the merging does not fall on the next benchmark's
+// first call.
+void settle_allocator()
+{
+    std::vector<char> block(std::size_t{1} << 16);
+    benchmark::DoNotOptimize(block.data());
+}
+
 template <typename Result>
 void time_calls(benchmark::State& state, Result (*function)(const std::int32_t*, std::int32_t), const Run& run)
 {
@@ -157,6 +167,7 @@ void time_calls(benchmark::State& state, Result (*function)(const std::int32_t*,
         benchmark::DoNotOptimize(function(first, run.count()));
     }
     state.SetItemsProcessed(state.iterations() * run.count());
+    settle_allocator();
 }
 
 // One run of each kind and length for all benchmarks, so that ours and the others read the same
