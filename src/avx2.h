@@ -160,7 +160,7 @@ template <bool (*equal_later)(__m256i, __m256i, const int32_t*, int32_t, int32_t
 // As avx2_equal_later, with AVX-512's three-input logic folding both comparisons into the
 // accumulator in one instruction: comparing is what limits this loop.
 [[gnu::target("avx512f,avx512vl")]] bool avx512_equal_later(__m256i r0, __m256i r1, const int32_t* b, int32_t j,
-                                                                   int32_t m)
+                                                            int32_t m)
 {
     constexpr int either_of_three = 0xFE;
     for (; m - j >= 8; j += 8) {

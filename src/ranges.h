@@ -15,6 +15,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "scan.h"
@@ -37,7 +38,7 @@ struct Scratch {
     // mixing one at once.
     bool mixing;
 };
-static_assert(sizeof(Scratch::words) <= 16 * 1024, "the scratch is at most 16 KiB");
+static_assert(sizeof(Scratch::words) <= std::size_t{16} * 1024, "the scratch is at most 16 KiB");
 
 // Counts stop at 65535, which is more than any range that is hashed or sorted holds.
 constexpr uint32_t most_count = 0xFFFF;
@@ -101,10 +102,7 @@ bool fits(uint32_t span, uint32_t count)
 // locals, which no store to the scratch can change.
 class BitmapSet {
 public:
-    BitmapSet(uint32_t* bits, uint32_t lo, uint32_t span) : bits_(bits), lo_(lo)
-    {
-        fill(bits, bits + span / 32 + 1, 0U);
-    }
+    BitmapSet(uint32_t* bits, Range range) : bits_(bits), lo_(range.lo) { fill(bits, bits + range.span / 32 + 1, 0U); }
 
     bool insert(const int32_t* x, uint32_t n)
     {
@@ -228,7 +226,7 @@ template <typename Scan, int level>
 bool one_range_distinct(const int32_t* b, int32_t m, Scratch& scratch, uint32_t lo, uint32_t span, uint32_t count)
 {
     if (span < bitmap_bits(level)) {
-        BitmapSet bits(scratch.words, lo, span);
+        BitmapSet bits(scratch.words, {lo, span});
         Scan::each_in_range(b, m, {lo, span}, count, bits);
         return !bits.equal_pair();
     }
@@ -321,7 +319,8 @@ bool long_run_distinct(const int32_t* b, int32_t m)
     const auto [low, high] = Scan::extremes(b, m);
     Scratch scratch;
     scratch.mixing = false;
-    return histogram_distinct<Scan, 0>(b, m, scratch, ordered(low), ordered(high) - ordered(low), static_cast<uint32_t>(m));
+    return histogram_distinct<Scan, 0>(b, m, scratch, ordered(low), ordered(high) - ordered(low),
+                                       static_cast<uint32_t>(m));
 }
 
 }  // namespace

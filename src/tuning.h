@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -22,6 +23,8 @@ constexpr int32_t short_run = 16;
 constexpr int32_t ranges_from_avx2 = 256;
 constexpr int32_t ranges_from_sse2 = 160;
 constexpr int32_t ranges_from_portable = 128;
+// The AVX-512 loop's call out of the AVX2 code costs more than it saves on fewer elements.
+constexpr int32_t avx512_from = 64;
 // The first elements compared pair by pair before anything else, so that an equal pair near the
 // front ends the search at once.
 constexpr int32_t front = 48;
@@ -37,6 +40,7 @@ constexpr uint32_t spare_probes = 64;
 constexpr int32_t ranges_from_avx2 = 20;
 constexpr int32_t ranges_from_sse2 = 20;
 constexpr int32_t ranges_from_portable = 20;
+constexpr int32_t avx512_from = 17;
 constexpr int32_t front = 16;
 constexpr uint32_t buckets = 8;
 constexpr uint32_t scratch_words = 64;
@@ -88,7 +92,7 @@ constexpr int histogram_levels()
 }
 constexpr int levels = histogram_levels();
 
-static_assert(scratch_words * sizeof(uint32_t) <= 16 * 1024, "the scratch is at most 16 KiB");
+static_assert(scratch_words * sizeof(uint32_t) <= std::size_t{16} * 1024, "the scratch is at most 16 KiB");
 static_assert(work_words(levels - 1) >= std::max(most_bitmap_words, most_table_slots) / 2 &&
                   table_capacity(levels - 1) >= 8,
               "the last level keeps room to work");
