@@ -27,19 +27,20 @@ using namespace std;
 
 // Which code each function takes, by run length (elements) and by what the CPU has:
 //
-//   function   length       x86, AVX2 (+AVX-512)     x86, SSE2 alone      other targets
-//   summa      < 16         short_fold               short_fold           short_fold
-//              >= 16        avx2_fold                sse2_sum             portable_fold
-//   korrutis   < 16         short_fold               short_fold           short_fold
-//              >= 16        avx2_fold                sse2_product         portable_fold
-//   erinevad   < 16         sse2_distinct            sse2_distinct        plain_distinct
-//              16 - 255     blocks_distinct with     sse2_distinct        portable_distinct
-//                           avx512_equal_later       (16 - 159)           (16 - 127)
-//                           (or avx2_equal_later)
-//              longer       long_run_distinct        long_run_distinct    long_run_distinct
-//                           over avx2_scan           over sse2_scan       over portable_scan
+//   function   length     x86 with AVX2             x86, SSE2 alone         other targets
+//   summa      < 16       short_fold                short_fold              short_fold
+//              >= 16      avx2_fold                 sse2_sum                portable_fold
+//   korrutis   < 16       short_fold                short_fold              short_fold
+//              >= 16      avx2_fold                 sse2_product            portable_fold
+//   erinevad   < 16       sse2_distinct             sse2_distinct           plain_distinct
+//              16 - 63    blocks_distinct           sse2_distinct           portable_distinct
+//              64 - 255   blocks_distinct, with     (up to 159)             (up to 127)
+//                         AVX-512's loop where the
+//                         CPU has AVX-512F and VL
+//              longer     long_run_distinct         long_run_distinct       long_run_distinct
+//                         over avx2_scan            over sse2_scan          over portable_scan
 //
-// The lengths are those of tuning.h; AVX-512 needs the 64-bit build and AVX-512F and VL.
+// The lengths are those of tuning.h; AVX-512's loop is in the 64-bit build only.
 static uint32_t sum(const int32_t* a, int32_t n)
 {
     if (n < short_run) return short_fold(a, n, add, 0);
@@ -70,7 +71,7 @@ static bool distinct(const int32_t* b, int32_t m)
     if (avx2 && m >= ranges_from_avx2) return long_run_distinct<avx2_scan, blocks_distinct<avx2_equal_later>>(b, m);
     if (!avx2 && m >= ranges_from_sse2) return long_run_distinct<sse2_scan, sse2_distinct>(b, m);
 #if defined(__x86_64__)
-    if (avx512_usable()) return blocks_distinct<avx512_equal_later>(b, m);
+    if (m >= avx512_from && avx512_usable()) return blocks_distinct<avx512_equal_later>(b, m);
 #endif
     if (avx2) return blocks_distinct<avx2_equal_later>(b, m);
     return sse2_distinct(b, m);

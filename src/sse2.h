@@ -35,21 +35,34 @@ __m128i sse2_tail(const int32_t* a, int32_t n, __m128i fill)
 }
 
 // For n >= 4. This and sse2_product stay out of line, so that short runs do not pay for the frame
-// their vectors need (on i686, a realigned stack).
+// their vectors need (on i686, a realigned stack). The lanes add as the compilers' own vectors:
+// GCC 12 copies every accumulator once more per step when they add through _mm_add_epi32, which
+// made it slower than the portable loop that GCC vectorizes itself.
 [[gnu::noinline]] uint32_t sse2_sum(const int32_t* a, int32_t n)
 {
-    __m128i s0 = sse2_tail(a, n, _mm_setzero_si128());
-    __m128i s1 = _mm_setzero_si128();
+    using lanes = uint32_t __attribute__((vector_size(16)));
+    const auto load = [a](int32_t i) { return reinterpret_cast<lanes>(load4(a + i)); };
+    lanes s0 = reinterpret_cast<lanes>(sse2_tail(a, n, _mm_setzero_si128()));
+    lanes s1 = {};
+    lanes s2 = {};
+    lanes s3 = {};
     int32_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        s0 = _mm_add_epi32(s0, load4(a + i));
-        s1 = _mm_add_epi32(s1, load4(a + i + 4));
+    for (; n - i >= 16; i += 16) {
+        s0 += load(i);
+        s1 += load(i + 4);
+        s2 += load(i + 8);
+        s3 += load(i + 12);
     }
-    if (n - i >= 4) s0 = _mm_add_epi32(s0, load4(a + i));
-    s0 = _mm_add_epi32(s0, s1);
-    s0 = _mm_add_epi32(s0, _mm_shuffle_epi32(s0, _MM_SHUFFLE(1, 0, 3, 2)));
-    s0 = _mm_add_epi32(s0, _mm_shuffle_epi32(s0, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(s0));
+    if (n - i >= 8) {
+        s0 += load(i);
+        s1 += load(i + 4);
+        i += 8;
+    }
+    if (n - i >= 4) s2 += load(i);
+    auto s = reinterpret_cast<__m128i>((s0 + s1) + (s2 + s3));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
 }
 
 // For n >= 4. SSE2 has no 32-bit vector multiply, and a compiler's emulation repacks the lanes
