@@ -25,6 +25,7 @@
 #include "functions.h"
 #include "oracles.h"
 #include "runs.h"
+#include "tuning.h"
 
 namespace {
 
@@ -203,6 +204,95 @@ TEST(Functions, EqualNeighboursInValueAtEveryRank)
                              ", rank " + std::to_string(rank));
                 ASSERT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size())));
             }
+        }
+    }
+}
+
+// Runs built at the edges of erinevad's scratch, from the sizes that this build's constants give:
+// each distinct, then with an equal pair at the given positions (far from the front, which is
+// compared pair by pair before anything else).
+struct EdgeRow {
+    const char* name;
+    std::vector<std::int32_t> run;
+    std::vector<std::pair<std::size_t, std::size_t>> twins;  // position made equal to position
+};
+
+// Consecutive values from first, shuffled, with both ends of int32_t added, so that the span of the
+// run is all of int32_t and those values crowd one bucket of the first histogram.
+std::vector<std::int32_t> crowded_bucket(std::size_t length, std::int32_t first)
+{
+    std::vector<std::int32_t> run = from(length, [first](std::size_t i) { return first + std::int64_t(i); });
+    run.push_back(int_min);
+    run.push_back(int_max);
+    return shuffled(run, 12);
+}
+
+// count values over span + 1 values from lo, both ends among them, shuffled.
+std::vector<std::int32_t> spread_over(std::uint32_t span, std::size_t count, std::int32_t lo)
+{
+    std::vector<std::int32_t> run =
+        from(count, [=](std::size_t i) { return lo + std::int64_t(std::uint64_t{span} * i / (count - 1)); });
+    return shuffled(run, 13);
+}
+
+// Distinct keys that all start in the first slot of a table of up to a few thousand slots under
+// both of erinevad's hashes: multiples of the inverse of the quick hash's constant whose
+// MurmurHash3 finalizer is small. Only the sorted copy can check them.
+std::vector<std::int32_t> one_slot_under_both_hashes()
+{
+    const auto mixed = [](std::uint32_t key) {
+        key ^= key >> 16;
+        key *= 0x85EB'CA6BU;
+        key ^= key >> 13;
+        key *= 0xC2B2'AE35U;
+        return key ^ (key >> 16);
+    };
+    const std::uint32_t spread = runs::inverse(0x9E37'79B1U);
+    constexpr std::uint32_t slot_width = 0xFFFF'FFFFU / 3'072;
+    std::vector<std::int32_t> run;
+    for (std::uint32_t i = 1; i < slot_width; ++i)
+        if (mixed(spread * i) < slot_width) run.push_back(static_cast<std::int32_t>(spread * i));
+    return run;
+}
+
+TEST(Functions, ScratchEdges)
+{
+    // Counts of a histogram bucket stop at 65,535: a bucket just over that must still be taken a
+    // level down, not as the few elements that a count which wrapped around would say.
+    constexpr std::size_t most_count = 65'535;
+    std::vector<EdgeRow> rows;
+    for (const std::size_t over : {1U, 2U, 3U, 9U}) {
+        std::vector<std::int32_t> run = crowded_bucket(most_count + over, 0);
+        const std::size_t n = run.size();
+        rows.push_back({"a bucket over the most a count holds", run, {{n / 2, n - 1}, {60, n / 3}}});
+    }
+    // A run exactly as wide as the bitmap, with more elements than a hash set takes, fits as a
+    // bitmap; one value wider, it does not.
+    const std::size_t too_many_for_a_table = table_capacity(0) + 2 * short_run;
+    for (const std::uint32_t wider : {0U, 1U}) {
+        std::vector<std::int32_t> run = spread_over(bitmap_bits(0) - 1 + wider, too_many_for_a_table, -5'000);
+        const std::size_t n = run.size();
+        const auto lowest = static_cast<std::size_t>(std::min_element(run.begin(), run.end()) - run.begin());
+        const auto highest = static_cast<std::size_t>(std::max_element(run.begin(), run.end()) - run.begin());
+        rows.push_back({wider == 0 ? "as wide as the bitmap" : "one value wider than the bitmap",
+                        run,
+                        {{n - 1, highest}, {lowest, n - 2}, {highest, lowest}}});
+    }
+    // The sorted copy takes the elements a batch at a time: the pair lies in the first batch and
+    // the last one.
+    std::vector<std::int32_t> colliding = one_slot_under_both_hashes();
+    const std::size_t n = colliding.size();
+    rows.push_back({"one slot under both hashes", colliding, {{n - 1, 60}, {n - 1, n - 2}, {200, 100}}});
+
+    for (const EdgeRow& row : rows) {
+        if (row.run.size() > longest_run) continue;
+        SCOPED_TRACE(std::string(row.name) + ", length " + std::to_string(row.run.size()));
+        check_against_oracles(row.run);
+        for (const auto& [to, from_position] : row.twins) {
+            std::vector<std::int32_t> twins = row.run;
+            twins[to] = twins[from_position];
+            SCOPED_TRACE("element " + std::to_string(to) + " made equal to element " + std::to_string(from_position));
+            check_against_oracles(twins);
         }
     }
 }
