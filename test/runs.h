@@ -17,7 +17,9 @@ namespace runs {
 constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
 
-// Distinct values drawn from the whole range of int32_t.
+// Distinct values drawn from the whole range of int32_t. On i686 both parameters are unsigned int;
+// every caller passes its seed as a literal.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline std::vector<std::int32_t> sparse_run(std::size_t length, std::uint32_t seed)
 {
     std::mt19937 random(seed);
