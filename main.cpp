@@ -71,7 +71,7 @@ static bool distinct(const int32_t* b, int32_t m)
     if (avx2 && m >= ranges_from_avx2) return long_run_distinct<avx2_scan, blocks_distinct<avx2_equal_later>>(b, m);
     if (!avx2 && m >= ranges_from_sse2) return long_run_distinct<sse2_scan, sse2_distinct>(b, m);
 #if defined(__x86_64__)
-    if (m >= avx512_from && avx512_usable()) return blocks_distinct<avx512_equal_later>(b, m);
+    if (avx2 && m >= avx512_from && avx512_usable()) return blocks_distinct<avx512_equal_later>(b, m);
 #endif
     if (avx2) return blocks_distinct<avx2_equal_later>(b, m);
     return sse2_distinct(b, m);

@@ -1,9 +1,10 @@
 # What `cmake --install` and the packages hold. The runtime component, which is all that the
 # packages hold: on Linux the program, its man page, the README and the licence in the usual
-# places; in the Windows ZIP the .exe under bin/ and, beside it, a README and the licence as text
-# with CR LF line ends, for the people who unpack it there. The development component, which
-# `cmake --install` adds: the three functions as a static library with their header, a CMake
-# package (find_package(array-report CONFIG) gives array-report::functions) and a pkg-config file.
+# places; in the Windows ZIP the .exe under bin/ and, at the top beside bin/, a README and the
+# licence as text with CR LF line ends, for the people who unpack it. The development component,
+# which `cmake --install` adds: the three functions as a static library with their header, a
+# CMake package (find_package(array-report CONFIG) gives array-report::functions) and a pkg-config
+# file.
 include(CMakePackageConfigHelpers)
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME runtime)
 install(TARGETS array-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -23,6 +24,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/array-report-config.cmake
     DESTINATION ${package_dir} COMPONENT development)
 # The .pc file finds the prefix from where it lies, so the installed tree can move.
 file(RELATIVE_PATH pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
 configure_file(cmake/array-report.pc.in ${CMAKE_CURRENT_BINARY_DIR}/array-report.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/array-report.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
     COMPONENT development)

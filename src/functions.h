@@ -4,7 +4,7 @@
 // never read (it may be null). Sums and products wrap around modulo 2^32, as two's complement
 // does. None of them allocates or keeps anything from one call to the next, so any number of
 // threads may call them at once, on the same run or on others. erinevad keeps a scratch of at
-// most 16 KiB in its own stack frame for long runs, and its whole call stays under 24 KiB.
+// most 16 KiB in its own stack frame for long runs, and no frame of a call takes more than 24 KiB.
 #ifndef ARRAY_REPORT_FUNCTIONS_H
 #define ARRAY_REPORT_FUNCTIONS_H
 

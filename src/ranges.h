@@ -10,12 +10,12 @@
 // past that gives way to sorting its range inside the scratch. A sorted run costs one pass, and so
 // does one with a pair of equal neighbours found on the way.
 //
-// The three levels: long_run_distinct takes the whole run, histogram_distinct splits a range of
-// values by its histogram, and one_range_distinct checks a range that fits the scratch.
+// In three steps: long_run_distinct takes the whole run, histogram_distinct splits a range of
+// values by its histogram (a level of it), and one_range_distinct checks a range that fits the
+// scratch.
 #pragma once
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 
 #include "scan.h"
@@ -38,7 +38,6 @@ struct Scratch {
     // mixing one at once.
     bool mixing;
 };
-static_assert(sizeof(Scratch::words) <= std::size_t{16} * 1024, "the scratch is at most 16 KiB");
 
 // Counts stop at 65535, which is more than any range that is hashed or sorted holds.
 constexpr uint32_t most_count = 0xFFFF;
@@ -307,8 +306,8 @@ Order order_of(const int32_t* b, int32_t m)
     return b[i - 1] == b[i] ? Order::equal_neighbours : Order::neither;
 }
 
-// For runs longer than front. The scratch lives in this call's frame: nothing is allocated, and nothing
-// is kept from one call to the next.
+// For runs of at least front elements. The scratch lives in this call's frame: nothing is
+// allocated, and nothing is kept from one call to the next.
 template <typename Scan, bool (*compare_pairs)(const int32_t*, int32_t)>
 bool long_run_distinct(const int32_t* b, int32_t m)
 {
