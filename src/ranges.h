@@ -10,6 +10,21 @@
 // past that gives way to sorting its range inside the scratch. A sorted run costs one pass, and so
 // does one with a pair of equal neighbours found on the way.
 //
+// The most scans (passes over the run) that any m elements cost, with C0 and C1 the tables'
+// capacities at the two levels (tuning.h's most_scans):
+//   - one pass for the extremes and one for the first histogram;
+//   - the ranges and the buckets that go a level down, in value order, are the level's units. Two
+//     neighbouring units hold more than C0 elements together: a range ends only where its next
+//     bucket would not fit with it, and a bucket goes down only when it holds more than C0 alone.
+//     So a level holds at most 2m / C0 + 1 units, and at most m / C0 of them go down;
+//   - a range takes one scan as a bitmap or a hash set, and one more to sort it when its probes
+//     run long. The quick hash runs long at most once a call (the call's later ranges take the
+//     mixing hash at once), which costs one scan more;
+//   - a bucket that goes down takes one scan for its histogram, and its c elements make at most
+//     2c / C1 + 1 units of the last level, whose buckets all fit;
+// in all at most 3 + 2(2m / C0 + 1 - d) + d(1 + 2) + 4m / C1, with d <= m / C0 buckets gone down:
+// 5 + 5m / C0 + 4m / C1. Values spread evenly cost about m / C0.
+//
 // In three steps: long_run_distinct takes the whole run, histogram_distinct splits a range of
 // values by its histogram (a level of it), and one_range_distinct checks a range that fits the
 // scratch.
@@ -38,6 +53,25 @@ struct Scratch {
     // mixing one at once.
     bool mixing;
 };
+
+#ifdef ARRAY_REPORT_COUNT_SCANS
+// A test build counts the passes over the run that the thread's last long run made.
+thread_local uint32_t scans = 0;
+void count_scan()
+{
+    ++scans;
+}
+#else
+void count_scan() {}
+#endif
+
+// One scan of the run for a range, counted.
+template <typename Scan, typename Set>
+void scan_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
+{
+    count_scan();
+    Scan::each_in_range(b, m, range, expected, set);
+}
 
 // Counts stop at 65535, which is more than any range that is hashed or sorted holds.
 constexpr uint32_t most_count = 0xFFFF;
@@ -82,10 +116,11 @@ void count_buckets(const int32_t* b, int32_t m, Range range, int shift, Histogra
 {
     if constexpr (level == 0) {
         // The whole run lies in range.
+        count_scan();
         for (int32_t i = 0; i < m; ++i) counts.count((ordered(b[i]) - range.lo) >> shift);
     } else {
         Tally tally{counts, range.lo, shift};
-        Scan::each_in_range(b, m, range, count, tally);
+        scan_range<Scan>(b, m, range, count, tally);
     }
 }
 
@@ -226,20 +261,20 @@ bool one_range_distinct(const int32_t* b, int32_t m, Scratch& scratch, uint32_t 
 {
     if (span < bitmap_bits(level)) {
         BitmapSet bits(scratch.words, {lo, span});
-        Scan::each_in_range(b, m, {lo, span}, count, bits);
+        scan_range<Scan>(b, m, {lo, span}, count, bits);
         return !bits.equal_pair();
     }
     if (!scratch.mixing) {
         HashSet<QuickHash> table(scratch.words, table_slots(level), count);
-        Scan::each_in_range(b, m, {lo, span}, count, table);
+        scan_range<Scan>(b, m, {lo, span}, count, table);
         if (table.verdict() != Verdict::probes_too_long) return table.verdict() == Verdict::distinct;
         scratch.mixing = true;
     }
     HashSet<MixingHash> table(scratch.words, table_slots(level), count);
-    Scan::each_in_range(b, m, {lo, span}, count, table);
+    scan_range<Scan>(b, m, {lo, span}, count, table);
     if (table.verdict() != Verdict::probes_too_long) return table.verdict() == Verdict::distinct;
     SortedCopy copy(scratch.words);
-    Scan::each_in_range(b, m, {lo, span}, count, copy);
+    scan_range<Scan>(b, m, {lo, span}, count, copy);
     return copy.distinct();
 }
 
@@ -311,10 +346,14 @@ Order order_of(const int32_t* b, int32_t m)
 template <typename Scan, bool (*compare_pairs)(const int32_t*, int32_t)>
 bool long_run_distinct(const int32_t* b, int32_t m)
 {
+#ifdef ARRAY_REPORT_COUNT_SCANS
+    scans = 0;
+#endif
     if (!compare_pairs(b, front)) return false;
     const Order order = order_of(b, m);
     if (order == Order::equal_neighbours) return false;
     if (order != Order::neither) return true;
+    count_scan();
     const auto [low, high] = Scan::extremes(b, m);
     Scratch scratch;
     scratch.mixing = false;
@@ -323,3 +362,11 @@ bool long_run_distinct(const int32_t* b, int32_t m)
 }
 
 }  // namespace
+
+#ifdef ARRAY_REPORT_COUNT_SCANS
+// The passes over the run that the calling thread's last long run made, for the tests.
+std::uint32_t erinevad_scans()
+{
+    return scans;
+}
+#endif

@@ -93,12 +93,22 @@ constexpr int histogram_levels()
 constexpr int levels = histogram_levels();
 
 static_assert(scratch_words * sizeof(uint32_t) <= std::size_t{16} * 1024, "the scratch is at most 16 KiB");
+
 static_assert(work_words(levels - 1) >= std::max(most_bitmap_words, most_table_slots) / 2 &&
                   table_capacity(levels - 1) >= 8,
               "the last level keeps room to work");
 #ifndef ARRAY_REPORT_TINY_SCRATCH
 static_assert(bitmap_bits(0) == 98'304 && table_slots(0) == 3'072 && table_capacity(0) == 2'457 && levels == 2,
               "the shipped scratch: a 98,304-bit bitmap or a table of 2,457 elements in 3,072 slots, two levels");
+
+// The most passes over a run of m elements that erinevad's long-run code makes with two levels;
+// ranges.h says why.
+constexpr uint64_t most_scans(uint64_t m)
+{
+    const uint64_t c0 = table_capacity(0);
+    const uint64_t c1 = table_capacity(1);
+    return 5 + (5 * m + c0 - 1) / c0 + (4 * m + c1 - 1) / c1;
+}
 #endif
 
 }  // namespace
