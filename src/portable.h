@@ -64,20 +64,22 @@ struct portable_scan {
         return found;
     }
 
-    // Eight elements at a time are tested together, without a branch, before any is kept.
+    // A group of elements is tested together before any is kept, in a loop without a branch that
+    // compilers vectorize: most groups hold none where few elements are in range.
     template <typename Set>
     static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
     {
+        constexpr int32_t group = 32;
         const auto [lo, span] = range;
-        const bool often = expected > static_cast<uint32_t>(m) / 8;
+        const bool often = expected > static_cast<uint32_t>(m) / group;
         Batch batch;
         uint32_t n = 0;
         int32_t i = 0;
-        for (; m - i >= 8; i += 8) {
-            bool any = false;
-            for (int32_t k = 0; k < 8; ++k) any |= in_range(b[i + k], lo, span);
-            if (!often && !any) continue;
-            for (int32_t k = 0; k < 8; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
+        for (; m - i >= group; i += group) {
+            uint32_t inside = 0;
+            for (int32_t k = 0; k < group; ++k) inside |= in_range(b[i + k], lo, span) ? 1U : 0U;
+            if (!often && inside == 0) continue;
+            for (int32_t k = 0; k < group; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
             if (batch.hand_over_full(n, set)) return true;
         }
         return batch.finish(b + i, m - i, range, n, set);
