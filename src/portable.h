@@ -53,6 +53,9 @@ bool portable_distinct(const int32_t* b, int32_t m)
     }
     return plain_distinct(b + i, m - i);
 }
+
+// The scan of erinevad's value ranges: a value is in range when, in order as unsigned numbers and
+// less the range's first value, it is at most the span.
 struct portable_scan {
     static Extremes extremes(const int32_t* b, int32_t m)
     {

@@ -1,5 +1,6 @@
 // Runs of a handful of elements, the built-in run among them: plain loops, which cost less than
-// reaching the wide code, setting up its lanes and folding them.
+// reaching the wide code, setting up its lanes and folding them. The pair loop also finishes the
+// last few elements of the longer codes, and add and multiply are the folds' operations.
 #pragma once
 
 #include <cstdint>
