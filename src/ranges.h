@@ -57,13 +57,15 @@ struct Scratch {
 #ifdef ARRAY_REPORT_COUNT_SCANS
 // A test build counts the passes over the run that the thread's last long run made.
 thread_local uint32_t scans = 0;
+#endif
+
+// One definition for every build, so that coverage merges them line by line.
 void count_scan()
 {
+#ifdef ARRAY_REPORT_COUNT_SCANS
     ++scans;
-}
-#else
-void count_scan() {}
 #endif
+}
 
 // One scan of the run for a range, counted.
 template <typename Scan, typename Set>
