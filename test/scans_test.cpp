@@ -38,14 +38,19 @@ std::uint32_t spaced(std::uint32_t i, std::uint32_t count)
     return static_cast<std::uint32_t>(1 + std::uint64_t{i} * (bucket_width - 2) / count);
 }
 
-// count values spread evenly over each of how_many buckets of the first histogram, every
-// every-th one from the second.
-std::vector<std::int32_t> buckets_holding(std::uint32_t count, std::uint32_t every, std::uint32_t how_many)
+// Buckets of the first histogram crowded with values spread evenly over each.
+struct Crowd {
+    std::uint32_t per_bucket;
+    std::uint32_t stride;  // every stride-th bucket, from the stride-th
+    std::uint32_t buckets;
+};
+
+std::vector<std::int32_t> buckets_holding(Crowd crowd)
 {
     std::vector<std::int32_t> run{int_min, int_max};
-    for (std::uint32_t bucket = 1; bucket <= how_many; ++bucket)
-        for (std::uint32_t i = 0; i < count; ++i)
-            run.push_back(value_at(bucket * every * bucket_width + spaced(i, count)));
+    for (std::uint32_t bucket = 1; bucket <= crowd.buckets; ++bucket)
+        for (std::uint32_t i = 0; i < crowd.per_bucket; ++i)
+            run.push_back(value_at(bucket * crowd.stride * bucket_width + spaced(i, crowd.per_bucket)));
     return shuffled(run, 21);
 }
 
@@ -110,9 +115,9 @@ TEST(Scans, EveryInputWithinTheBound)
     attacks.push_back({"spread", runs::sparse_run(length, 20)});
     for (const runs::Pattern& pattern : runs::hostile_patterns())
         attacks.push_back({pattern.name, pattern.make(length)});
-    attacks.push_back({"every bucket one over a table", buckets_holding(table_capacity(0) + 1, 1, 100)});
-    attacks.push_back({"every other bucket one over a table", buckets_holding(table_capacity(0) + 1, 2, 100)});
-    attacks.push_back({"buckets of twice a table", buckets_holding(2 * table_capacity(0) + 1, 1, 50)});
+    attacks.push_back({"every bucket one over a table", buckets_holding({table_capacity(0) + 1, 1, 100})});
+    attacks.push_back({"every other bucket one over a table", buckets_holding({table_capacity(0) + 1, 2, 100})});
+    attacks.push_back({"buckets of twice a table", buckets_holding({2 * table_capacity(0) + 1, 1, 50})});
     attacks.push_back({"alternating bucket counts", alternating_buckets(400)});
     attacks.push_back({"one slot under both hashes", colliding_under_both_hashes(static_cast<std::uint32_t>(length))});
 
