@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix, builds test/consumer against it the way its users
 # would (WAY=cmake: find_package; WAY=pkg-config: make with pkg-config's flags), and runs it.
-# cmake -DBUILD=... -DCONSUMER=... -DWORK=... -DCXX=... -DWAY=cmake|pkg-config [-DMAKE=...] -P
+# cmake -DBUILD=... -DCONSUMER=... -DWORK=... -DCXX=... -DWAY=cmake|pkg-config [-DMAKE=... -DLIBDIR=...] -P
 set(expected "-2147352573 0 0\n-2147418109 1 1\n")
 
 function(run)
@@ -22,8 +22,7 @@ if(WAY STREQUAL "cmake")
     run(${CMAKE_COMMAND} --build ${WORK}/build)
     set(program ${WORK}/build/consumer)
 elseif(WAY STREQUAL "pkg-config")
-    file(GLOB pc_dirs ${prefix}/lib*/pkgconfig ${prefix}/lib/*/pkgconfig)
-    set(ENV{PKG_CONFIG_PATH} "${pc_dirs}")
+    set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
     set(program ${WORK}/consumer)
     run(${MAKE} -C ${CONSUMER} CXX=${CXX} OUT=${program})
 else()

@@ -240,18 +240,11 @@ std::vector<std::int32_t> spread_over(std::uint32_t span, std::size_t count, std
 // MurmurHash3 finalizer is small. Only the sorted copy can check them.
 std::vector<std::int32_t> one_slot_under_both_hashes()
 {
-    const auto mixed = [](std::uint32_t key) {
-        key ^= key >> 16;
-        key *= 0x85EB'CA6BU;
-        key ^= key >> 13;
-        key *= 0xC2B2'AE35U;
-        return key ^ (key >> 16);
-    };
-    const std::uint32_t spread = runs::inverse(0x9E37'79B1U);
+    const std::uint32_t spread = runs::inverse(runs::quick_hash_constant);
     constexpr std::uint32_t slot_width = 0xFFFF'FFFFU / 3'072;
     std::vector<std::int32_t> run;
     for (std::uint32_t i = 1; i < slot_width; ++i)
-        if (mixed(spread * i) < slot_width) run.push_back(static_cast<std::int32_t>(spread * i));
+        if (runs::mixing_hash(spread * i) < slot_width) run.push_back(static_cast<std::int32_t>(spread * i));
     return run;
 }
 

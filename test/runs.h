@@ -47,6 +47,35 @@ inline std::uint32_t inverse(std::uint32_t odd)
     return x;
 }
 
+// erinevad's two hashes, as the attacks on them need them: the quick one multiplies by this odd
+// constant, the mixing one is MurmurHash3's finalizer.
+constexpr std::uint32_t quick_hash_constant = 0x9E37'79B1U;
+
+inline std::uint32_t mixing_hash(std::uint32_t key)
+{
+    key ^= key >> 16;
+    key *= 0x85EB'CA6BU;
+    key ^= key >> 13;
+    key *= 0xC2B2'AE35U;
+    return key ^ (key >> 16);
+}
+
+// The key whose mixing hash is hash: each step of the finalizer undone.
+inline std::uint32_t unmixed(std::uint32_t hash)
+{
+    // y = x ^ (y >> shift) holds shift more of y's bits, from the top, at each step.
+    const auto undo_shift = [](std::uint32_t x, unsigned shift) {
+        std::uint32_t y = x;
+        for (unsigned known = shift; known < 32; known += shift) y = x ^ (y >> shift);
+        return y;
+    };
+    hash = undo_shift(hash, 16);
+    hash *= inverse(0xC2B2'AE35U);
+    hash = undo_shift(hash, 13);
+    hash *= inverse(0x85EB'CA6BU);
+    return undo_shift(hash, 16);
+}
+
 inline std::vector<std::int32_t> from(std::size_t length, const std::function<std::int64_t(std::size_t)>& value)
 {
     std::vector<std::int32_t> run(length);
@@ -98,7 +127,7 @@ inline const std::vector<Pattern>& hostile_patterns()
          }},
         {"one hash slot",
          [](std::size_t n) {
-             const std::uint32_t spread = inverse(0x9E37'79B1U);
+             const std::uint32_t spread = inverse(quick_hash_constant);
              return from(n, [spread](std::size_t i) { return std::int32_t(spread * std::uint32_t(i + 1)); });
          }},
         {"one wide cluster between both ends",

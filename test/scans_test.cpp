@@ -67,31 +67,15 @@ std::vector<std::int32_t> alternating_buckets(std::uint32_t how_many)
     return shuffled(run, 22);
 }
 
-// The quick hash's slot of a key is its product with an odd constant; the mixing hash is
-// MurmurHash3's finalizer, which each step of undoes.
-std::uint32_t unmix(std::uint32_t hash)
-{
-    // y = x ^ (y >> shift) holds shift more of y's bits, from the top, at each step.
-    const auto undo_shift = [](std::uint32_t x, unsigned shift) {
-        std::uint32_t y = x;
-        for (unsigned known = shift; known < 32; known += shift) y = x ^ (y >> shift);
-        return y;
-    };
-    hash = undo_shift(hash, 16);
-    hash *= runs::inverse(0xC2B2'AE35U);
-    hash = undo_shift(hash, 13);
-    hash *= runs::inverse(0x85EB'CA6BU);
-    return undo_shift(hash, 16);
-}
-
 // Keys whose mixing hashes are 1, 2, 3 ...: every range's table starts them all in its first slot.
 // Those of the lowest values are joined by keys that all start in one slot of the quick hash, so
 // that the first range gives up the quick hash for the mixing one, and every range sorts.
 std::vector<std::int32_t> colliding_under_both_hashes(std::uint32_t length)
 {
     std::vector<std::int32_t> run;
-    for (std::uint32_t hash = 1; run.size() < length; ++hash) run.push_back(static_cast<std::int32_t>(unmix(hash)));
-    const std::uint32_t spread = runs::inverse(0x9E37'79B1U);
+    for (std::uint32_t hash = 1; run.size() < length; ++hash)
+        run.push_back(static_cast<std::int32_t>(runs::unmixed(hash)));
+    const std::uint32_t spread = runs::inverse(runs::quick_hash_constant);
     for (std::uint32_t i = 1; i < 0xFFFF'FFFFU / 4'096; ++i) {
         const auto key = static_cast<std::int32_t>(spread * i);
         if ((static_cast<std::uint32_t>(key) ^ 0x8000'0000U) < bucket_width / 2) run.push_back(key);
@@ -107,6 +91,13 @@ struct Attack {
     std::string name;
     std::vector<std::int32_t> run;
 };
+
+// The attacks on the mixing hash start from the keys of chosen hashes.
+TEST(Scans, UnmixedUndoesTheMixingHash)
+{
+    for (const std::uint32_t hash : {1U, 2U, 0xFFFF'FFFFU, 0x1234'5678U})
+        ASSERT_EQ(runs::mixing_hash(runs::unmixed(hash)), hash);
+}
 
 TEST(Scans, EveryInputWithinTheBound)
 {
