@@ -208,6 +208,8 @@ struct RangeLanes {
 }
 
 struct avx2_scan {
+    static uint32_t equal_halves(const uint32_t* w, uint32_t entry) { return sse2_scan::equal_halves(w, entry); }
+
     [[gnu::target("avx2")]] static Extremes extremes(const int32_t* b, int32_t m)
     {
         __m256i lows = load8(b);

@@ -67,6 +67,20 @@ struct portable_scan {
         return found;
     }
 
+    // Each half XORed with the entry is zero where they are equal: adding 0x7FFF to its low fifteen
+    // bits then carries into its high bit everywhere else.
+    static uint32_t equal_halves(const uint32_t* w, uint32_t entry)
+    {
+        const uint32_t pattern = entry * 0x0001'0001U;
+        uint32_t found = 0;
+        for (uint32_t j = 0; j < compact_bucket_words; ++j) {
+            const uint32_t t = w[j] ^ pattern;
+            const uint32_t zero = ~(((t & 0x7FFF'7FFFU) + 0x7FFF'7FFFU) | t) & 0x8000'8000U;
+            found |= (zero >> 15 & 1U) * 3 << (4 * j) | (zero >> 31) * 3 << (4 * j + 2);
+        }
+        return found;
+    }
+
     // A group of elements is tested together before any is kept, in a loop without a branch that
     // compilers vectorize: most groups hold none where few elements are in range.
     template <typename Set>

@@ -2,11 +2,15 @@
 // unsigned numbers, a range of them, and the batch in which a scan hands the elements it finds
 // in range over to a set.
 //
-// A scan is a type with two static functions:
+// A scan is a type with three static functions:
 //   Extremes extremes(const int32_t* b, int32_t m)     the least and greatest of m >= 16 elements
 //   bool each_in_range(b, m, Range, expected, Set&)    hands each element in range to the set, a
 //                                                       batch at a time, until the set has the
 //                                                       answer; returns whether it has
+//   uint32_t equal_halves(const uint32_t* w, e)        bits 2i and 2i + 1 set where the 16-bit
+//                                                       half i of w's words (the low half first)
+//                                                       equals e, for the halves of a compact
+//                                                       set's bucket; reads up to six words
 // and a set one member function, bool insert(const int32_t* x, uint32_t n), which takes n
 // elements and returns true once it knows the answer.
 #pragma once
@@ -55,8 +59,7 @@ uint32_t keep_in_range(int32_t* to, int32_t x, uint32_t lo, uint32_t span)
 // loop over them costs less than a branch for each group of lanes that holds one. The count of
 // them stays in the scan's own local, where the stores into the batch cannot reach it.
 struct Batch {
-    // Room for a whole group of 32 lanes beyond a full batch.
-    int32_t x[scan_batch + 32];
+    int32_t x[batch_room];
 
     // Hands the batch to set once it is full; returns true when set has the answer.
     template <typename Set>

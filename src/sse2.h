@@ -127,6 +127,17 @@ bool sse2_distinct(const int32_t* b, int32_t m)
 // and x - lo, with lo in that order and the sign bit flipped back, turns "lo <= value <= lo +
 // span" into one signed comparison against span with its sign bit flipped.
 struct sse2_scan {
+    // The first eight halves and the last eight of six words, which overlap by four.
+    static uint32_t equal_halves(const uint32_t* w, uint32_t entry)
+    {
+        const __m128i e = _mm_set1_epi16(static_cast<short>(entry));
+        const auto first_eight =
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), e));
+        const auto last_eight =
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2)), e));
+        return static_cast<uint32_t>(first_eight) | static_cast<uint32_t>(last_eight) << 8;
+    }
+
     static Extremes extremes(const int32_t* b, int32_t m)
     {
         __m128i lows = load4(b);

@@ -187,23 +187,43 @@ TEST(Functions, HostilePatterns)
         }
 }
 
+// count distinct values from lo, within a compact set's reach of values, at random; lo among them.
+std::vector<std::int32_t> within_compact_reach(std::size_t count, std::int32_t lo, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::uint32_t> offset(1, static_cast<std::uint32_t>(compact_values(0) - 1));
+    std::unordered_set<std::int32_t> seen{lo};
+    std::vector<std::int32_t> run{lo};
+    while (run.size() < count) {
+        const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + offset(random));
+        if (seen.insert(x).second) run.push_back(x);
+    }
+    return run;
+}
+
 // An element made equal to the next larger value, at every rank: whatever the ranges, one of
-// these pairs straddles each boundary between two of them.
+// these pairs straddles each boundary between two of them. In a compact set, the first of a pair
+// may lie in either of its buckets, moved there or not.
 TEST(Functions, EqualNeighboursInValueAtEveryRank)
 {
+    struct Kind {
+        std::string name;
+        std::vector<std::int32_t> run;
+    };
+    std::vector<Kind> kinds;
     for (const std::size_t length : {200U, 3'000U}) {
-        for (const bool sparse : {false, true}) {
-            const std::vector<std::int32_t> run =
-                sparse ? sparse_run(length, 9)
-                       : shuffled(from(length, [](std::size_t i) { return 3 * std::int64_t(i); }), 10);
-            const std::vector<std::size_t> by_value = positions_by_value(run);
-            for (std::size_t rank = 0; rank + 1 < run.size(); ++rank) {
-                std::vector<std::int32_t> twins = run;
-                twins[by_value[rank + 1]] = twins[by_value[rank]];
-                SCOPED_TRACE(std::string(sparse ? "sparse" : "dense") + ", length " + std::to_string(length) +
-                             ", rank " + std::to_string(rank));
-                ASSERT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size())));
-            }
+        kinds.push_back({"sparse, length " + std::to_string(length), sparse_run(length, 9)});
+        kinds.push_back({"dense, length " + std::to_string(length),
+                         shuffled(from(length, [](std::size_t i) { return 3 * std::int64_t(i); }), 10)});
+    }
+    kinds.push_back({"one full compact set", shuffled(within_compact_reach(compact_capacity(0), -3, 16), 17)});
+    for (const Kind& kind : kinds) {
+        const std::vector<std::size_t> by_value = positions_by_value(kind.run);
+        for (std::size_t rank = 0; rank + 1 < kind.run.size(); ++rank) {
+            std::vector<std::int32_t> twins = kind.run;
+            twins[by_value[rank + 1]] = twins[by_value[rank]];
+            SCOPED_TRACE(kind.name + ", rank " + std::to_string(rank));
+            ASSERT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size())));
         }
     }
 }
@@ -276,6 +296,33 @@ TEST(Functions, ScratchEdges)
     std::vector<std::int32_t> colliding = one_slot_under_both_hashes();
     const std::size_t n = colliding.size();
     rows.push_back({"one slot under both hashes", colliding, {{n - 1, 60}, {n - 1, n - 2}, {200, 100}}});
+
+    // A compact set filled to its capacity, over a run as wide as it reaches; and one value wider,
+    // where it cannot take the run.
+    for (const std::uint32_t wider : {0U, 1U}) {
+        std::vector<std::int32_t> run =
+            spread_over(static_cast<std::uint32_t>(compact_values(0)) - 1 + wider, compact_capacity(0), -70'000);
+        const std::size_t size = run.size();
+        rows.push_back({wider == 0 ? "a full compact set" : "one value wider than a compact set reaches",
+                        run,
+                        {{size - 1, size - 2}, {size - 1, size / 2}, {size - 3, 0}}});
+    }
+    // Keys that crowd one pair of the compact set's buckets, among values at random: the set gives
+    // up, and the run is checked again without it.
+    {
+        const std::int32_t lo = 1'000;
+        const std::size_t count = (table_capacity(0) + compact_capacity(0)) / 2;
+        std::vector<std::int32_t> run;
+        for (const std::uint32_t offset :
+             runs::crowding_one_bucket_pair(2 * compact_entries + 3, compact_bucket_bits(0)))
+            run.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + offset));
+        for (const std::int32_t x : within_compact_reach(count, lo, 14))
+            if (run.size() < count && std::find(run.begin(), run.end(), x) == run.end()) run.push_back(x);
+        run = shuffled(run, 15);
+        const std::size_t size = run.size();
+        rows.push_back(
+            {"keys that crowd a compact set", run, {{size - 1, 0}, {size - 1, size / 2}, {size - 3, size - 2}}});
+    }
 
     for (const EdgeRow& row : rows) {
         if (row.run.size() > longest_run) continue;

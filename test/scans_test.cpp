@@ -87,16 +87,37 @@ std::vector<std::int32_t> colliding_under_both_hashes(std::uint32_t length)
     return shuffled(run, 23);
 }
 
+// Values spread evenly over a quarter of int32_t, so that the ranges take compact sets, and keys
+// that crowd one pair of buckets of the first one's compact set, so that it gives up.
+std::vector<std::int32_t> crowding_the_first_compact_set(std::uint32_t length)
+{
+    constexpr std::uint32_t lo = 0x1000'0000U;
+    std::vector<std::int32_t> run{value_at(lo)};
+    // Within the first range, which holds about the most that a compact set takes.
+    const std::uint32_t first_range = compact_capacity(0) / 2 * (0x4000'0000U / length);
+    for (const std::uint32_t offset :
+         runs::crowding_one_bucket_pair(2 * compact_entries + 3, compact_bucket_bits(0), first_range))
+        run.push_back(value_at(lo + offset));
+    for (std::uint32_t i = 0; run.size() < length; ++i) run.push_back(value_at(lo + 7 + i * (0x4000'0000U / length)));
+    std::sort(run.begin(), run.end());
+    run.erase(std::unique(run.begin(), run.end()), run.end());
+    return shuffled(run, 25);
+}
+
 struct Attack {
     std::string name;
     std::vector<std::int32_t> run;
 };
 
-// The attacks on the mixing hash start from the keys of chosen hashes.
+// The attacks on the mixing hash and the compact set start from the keys of chosen hashes.
 TEST(Scans, UnmixedUndoesTheMixingHash)
 {
     for (const std::uint32_t hash : {1U, 2U, 0xFFFF'FFFFU, 0x1234'5678U})
         ASSERT_EQ(runs::mixing_hash(runs::unmixed(hash)), hash);
+    // The compact set's bijection, at the widths of its levels and of the tiny build's.
+    for (const int bits : {25, 24, 19})
+        for (const std::uint32_t mixed : {0U, 1U, 0x1234U, (1U << bits) - 1, 0x0155'5555U & ((1U << bits) - 1)})
+            ASSERT_EQ(runs::compact_mix(runs::compact_unmix(mixed, bits), bits), mixed) << bits << " bits";
 }
 
 TEST(Scans, EveryInputWithinTheBound)
@@ -111,6 +132,8 @@ TEST(Scans, EveryInputWithinTheBound)
     attacks.push_back({"buckets of twice a table", buckets_holding({2 * table_capacity(0) + 1, 1, 50})});
     attacks.push_back({"alternating bucket counts", alternating_buckets(400)});
     attacks.push_back({"one slot under both hashes", colliding_under_both_hashes(static_cast<std::uint32_t>(length))});
+    attacks.push_back(
+        {"crowding the first compact set", crowding_the_first_compact_set(static_cast<std::uint32_t>(length))});
 
     //  name | elements | scans | bound | scans for spread values of the same length
     for (const Attack& attack : attacks) {
