@@ -34,8 +34,8 @@ using namespace std;
 //              >= 16      avx2_fold                 sse2_product            portable_fold
 //   erinevad   < 16       sse2_distinct             sse2_distinct           plain_distinct
 //              16 - 63    blocks_distinct           sse2_distinct           portable_distinct
-//              64 - 255   blocks_distinct, with     (up to 159)             (up to 127)
-//                         AVX-512's loop where the
+//              64 - 255   blocks_distinct, with     sse2_distinct up to     long_run_distinct
+//                         AVX-512's loop where the  111, then as below      over portable_scan
 //                         CPU has AVX-512F and VL
 //              longer     long_run_distinct         long_run_distinct       long_run_distinct
 //                         over avx2_scan            over sse2_scan          over portable_scan

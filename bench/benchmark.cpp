@@ -26,6 +26,7 @@
 #include <hwy/contrib/sort/vqsort.h>
 #endif
 
+#include "attacks.h"
 #include "functions.h"
 #include "runs.h"
 #include "verdict.h"
@@ -185,7 +186,7 @@ const Run& shared_run(const std::string& kind, std::int64_t length)
         else if (kind == "distinct" || kind == "equal_first_pair")
             values = distinct_values(length);
         else
-            values = runs::pattern_named(kind).make(static_cast<std::size_t>(length));
+            values = runs::any_pattern_named(kind).make(static_cast<std::size_t>(length));
         if (kind == "equal_first_pair") values[1] = values[0];
         found = runs.emplace(key, Run(values)).first;
     }
@@ -210,11 +211,19 @@ const std::vector<std::int64_t> chart_fold_sizes = {4, 16, 64, 256, 4096, 65536,
 const std::vector<std::int64_t> chart_set_sizes = {256, 1024, 4096, 16384, 65536, 262144, large};
 // Past a million values spread over all of int32_t a sort of a copy pulls ahead; the hash set that
 // allocates a node per element is left out there, where a round of it would take seconds.
-const std::vector<std::int64_t> chart_spread_sizes = {256, 1024, 4096, 16384, 65536, 262144, large, 4 * large};
-// The hostile patterns timed, by their names in runs.h.
+const std::vector<std::int64_t> chart_spread_sizes = {256,    1024,  4096,      16384,     65536,
+                                                      262144, large, 4 * large, 16 * large};
+// Either side of the crossover from comparing pairs to checking ranges, with AVX2.
+const std::vector<std::int64_t> crossover_sizes = {255, 256};
+// The hostile patterns timed, by their names in runs.h, and the attacks of attacks.h.
 const std::vector<std::string> hostile_kinds = {
     "rising",        "falling", "shared low bits", "shared high bits", "clusters", "both ends of int32_t",
     "one hash slot", "sparse",
+};
+const std::vector<std::string> attack_kinds = {
+    "every bucket one over a table",  "every other bucket one over a table", "every bucket one over a compact set",
+    "buckets of twice a table",       "alternating bucket counts",           "one slot under both hashes",
+    "crowding the first compact set",
 };
 
 // A benchmark's name, with its spaces made underscores: its function, and @ and the kind of run
@@ -271,10 +280,13 @@ std::map<std::string, Timed> register_all()
         entries.push_back({"vqsort_copy", kind, timing(vqsort_copy), sizes});
 #endif
     }
-    for (const std::string& kind : hostile_kinds) {
-        entries.push_back({"erinevad", kind, timing(erinevad), hostile_sizes});
-        entries.push_back({"sort_copy", kind, timing(sort_copy), hostile_sizes});
-    }
+    for (const std::string kind : {"shuffled", "sparse"})
+        entries.push_back({"erinevad", kind, timing(erinevad), crossover_sizes});
+    for (const std::vector<std::string>* kinds : {&hostile_kinds, &attack_kinds})
+        for (const std::string& kind : *kinds) {
+            entries.push_back({"erinevad", kind, timing(erinevad), hostile_sizes});
+            entries.push_back({"sort_copy", kind, timing(sort_copy), hostile_sizes});
+        }
     // One benchmark per function, kind and length: a pair listed twice takes the union of lengths.
     std::vector<Entry> merged;
     for (Entry& entry : entries) {
@@ -420,16 +432,61 @@ void add_distinct_targets(std::vector<Target>& list)
 #endif
     }
 
+    // An equal first pair must end the search at once: under 1% of one summa pass.
+    const Goal at_once{100.0, "", "an equal pair at the front costs under 1% of one pass"};
+    add_target(list, "summa pass vs erinevad, equal first pair", {windows_build ? recorded : at_once},
+               "erinevad@equal_first_pair", {"summa"}, large);
+}
+
+void add_hostile_targets(std::vector<Target>& list)
+{
     const Goal beat_sort{1.0, "", "no input makes it slower than sorting a copy"};
     for (const std::string& kind : hostile_kinds)
         for (const std::int64_t size : hostile_sizes)
             add_target(list, "erinevad vs sort of a copy, " + kind, {windows_build ? recorded : beat_sort},
                        "erinevad@" + kind, {"sort_copy@" + kind}, size);
+    // Runs built against the scratch may cost more scans than spread values, within the bound.
+    const Goal half_sort{0.5, "", "an attack on the scratch costs at most twice a sorted copy"};
+    for (const std::string& kind : attack_kinds)
+        for (const std::int64_t size : hostile_sizes)
+            add_target(list, "erinevad vs sort of a copy, " + kind,
+                       {windows_build   ? recorded
+                        : size == large ? half_sort
+                                        : beat_sort},
+                       "erinevad@" + kind, {"sort_copy@" + kind}, size);
+}
 
-    // An equal first pair must end the search at once: under 1% of one summa pass.
-    const Goal at_once{100.0, "", "an equal pair at the front costs under 1% of one pass"};
-    add_target(list, "summa pass vs erinevad, equal first pair", {windows_build ? recorded : at_once},
-               "erinevad@equal_first_pair", {"summa"}, large);
+void add_spread_targets(std::vector<Target>& list)
+{
+    // Values spread over all of int32_t, where the compact sets take twice the elements per scan.
+    std::vector<std::string> spread_sets = {"sort_copy@sparse", "unordered_set@sparse"};
+#ifdef ARRAY_REPORT_HAVE_ABSL
+    spread_sets.emplace_back("flat_hash_set@sparse");
+#endif
+    const Goal beat_spread_sets{1.5, "", "half as fast again as sorting a copy or filling a hash set"};
+    const std::string sets_what =
+        windows_build ? "erinevad vs sort, unordered_set" : "erinevad vs sort, unordered_set, flat_hash_set";
+    add_target(list, sets_what + ", spread values", {windows_build ? recorded : beat_spread_sets}, "erinevad@sparse",
+               spread_sets, large);
+#ifdef ARRAY_REPORT_HAVE_HWY
+    const Goal beat_vqsort{1.0, "", "no slower than a vectorized sort of a copy"};
+    add_target(list, "erinevad vs vqsort of a copy, spread values", {beat_vqsort}, "erinevad@sparse",
+               {"vqsort_copy@sparse"}, large);
+#endif
+    for (const std::int64_t size : {4 * large, 16 * large})
+        add_target(list, "erinevad vs sort of a copy, spread values", {recorded}, "erinevad@sparse",
+                   {"sort_copy@sparse"}, size);
+
+    // One element more across the crossover must not cost much more: the ratio is the time at
+    // the shorter length over the time at the longer one.
+    const Goal no_step{1.0 / 1.15, "", "one element more costs at most 1.15 times as much"};
+    for (const std::string kind : {"shuffled", "sparse"}) {
+        Target step{"erinevad at 256 vs at 255, " + kind,
+                    {windows_build ? recorded : no_step},
+                    benchmark_name("erinevad@" + kind + "/256"),
+                    {benchmark_name("erinevad@" + kind + "/255")}};
+        list.push_back(step);
+    }
 }
 
 std::vector<Target> targets()
@@ -437,6 +494,8 @@ std::vector<Target> targets()
     std::vector<Target> list;
     add_sum_and_product_targets(list);
     add_distinct_targets(list);
+    add_hostile_targets(list);
+    add_spread_targets(list);
     return list;
 }
 

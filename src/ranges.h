@@ -61,7 +61,7 @@ struct Scratch {
     bool mixing;
     // Set once a compact set gave up: the call's later ranges, and that one again, take the others.
     bool compact_gave_up;
-    // XORed into each offset before the compact set mixes it.
+    // XORed into each value before it is hashed, and into each offset before it is mixed.
     uint32_t key;
 };
 
@@ -179,8 +179,9 @@ enum class Verdict { distinct, equal_pair, gave_up };
 // The quick hash multiplies by an odd constant and takes the high bits, which spreads values that
 // share their low bits, or their high bits, or that lie close together. Values chosen to defeat it
 // (multiples of the constant's inverse share a slot) meet the mixing hash, MurmurHash3's
-// finalizer, instead. The probes of the whole range have a budget, a few times what random values
-// take: past it the set gives up.
+// finalizer, instead. Both hash each value XOR the call's key, so that values chosen against them
+// must know it. The probes of the whole range have a budget, a few times what random values take:
+// past it the set gives up.
 struct QuickHash {
     static uint32_t of(uint32_t key) { return key * 0x9E37'79B1U; }
 };
@@ -204,10 +205,11 @@ constexpr uint32_t probes_for(uint32_t count)
 template <typename Hash>
 class HashSet {
 public:
-    HashSet(uint32_t* table, uint32_t most_slots, uint32_t count)
-        : table_(table), slots_(min(most_slots, max(16U, count + count / 4 + 1))), probes_left_(probes_for(count))
+    HashSet(Scratch& scratch, uint32_t most_slots, uint32_t count)
+        : table_(scratch.words), slots_(min(most_slots, max(16U, 2 * count))), key_(scratch.key),
+          probes_left_(probes_for(count))
     {
-        fill(table, table + slots_, 0U);
+        fill(table_, table_ + slots_, 0U);
     }
 
     bool insert(const int32_t* x, uint32_t n)
@@ -222,7 +224,7 @@ public:
                 zero_seen_ = true;
                 continue;
             }
-            const uint64_t hash = Hash::of(key);
+            const uint64_t hash = Hash::of(key ^ key_);
             auto slot = static_cast<uint32_t>(hash * slots >> 32);
             for (uint32_t there = table[slot]; there != 0; there = table[slot]) {
                 if (there == key) return stop(Verdict::equal_pair);
@@ -244,6 +246,7 @@ private:
     }
     uint32_t* table_;
     uint32_t slots_;
+    uint32_t key_;
     uint32_t probes_left_;
     bool zero_seen_ = false;
     Verdict verdict_ = Verdict::distinct;
@@ -428,12 +431,12 @@ Verdict one_range_verdict(const int32_t* b, int32_t m, Scratch& scratch, Range r
         return set.verdict();
     }
     if (!scratch.mixing) {
-        HashSet<QuickHash> table(scratch.words, table_slots(level), count);
+        HashSet<QuickHash> table(scratch, table_slots(level), count);
         scan_range<Scan>(b, m, range, count, table);
         if (table.verdict() != Verdict::gave_up) return table.verdict();
         scratch.mixing = true;
     }
-    HashSet<MixingHash> table(scratch.words, table_slots(level), count);
+    HashSet<MixingHash> table(scratch, table_slots(level), count);
     scan_range<Scan>(b, m, range, count, table);
     if (table.verdict() != Verdict::gave_up) return table.verdict();
     SortedCopy copy(scratch.words);
@@ -521,10 +524,10 @@ Order order_of(const int32_t* b, int32_t m)
     return b[i - 1] == b[i] ? Order::equal_neighbours : Order::neither;
 }
 
-// The key of a call's compact sets, from the address of its scratch: the system places each
-// process's stack at random, so no run can be chosen ahead of time against the key. The answers
-// are the same under any key; only where values crowd a compact set's buckets depends on it.
-// Test builds that attack the compact set (ARRAY_REPORT_UNKEYED) take 0.
+// The key of a call's hash sets and compact sets, from the address of its scratch: the system
+// places each process's stack at random, so no run can be chosen ahead of time against the key.
+// The answers are the same under any key; only where values crowd a set depends on it. Test
+// builds that attack the sets (ARRAY_REPORT_UNKEYED) take 0.
 uint32_t key_of(const Scratch& scratch)
 {
 #ifdef ARRAY_REPORT_UNKEYED
