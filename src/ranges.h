@@ -54,6 +54,11 @@ using std::sort;
 using std::uint32_t;
 using std::uint64_t;
 
+// A level of the histogram, as a type, for the sets whose sizes depend on it.
+template <int level>
+struct Level {
+};
+
 struct Scratch {
     uint32_t words[scratch_words];
     // Set once a range's probes ran long under the quick hash: the call's later ranges take the
@@ -254,20 +259,22 @@ private:
 
 // Up to compact_capacity elements of a range narrower than compact_values, in 16 bits each. Each
 // offset in the range is mixed by a bijection of its bits: the mixed value's high bits pick its
-// home bucket, and the bucket keeps its low 16 bits, the entry. When the home bucket is full, the
-// bucket whose number is the home's XOR a function of the entry takes it as a guest. Homes lie at
-// a bucket's front and guests at its back, so a bucket and an entry give back the mixed value,
-// and so the element, exactly. A full pair of buckets makes room by moving entries on to their
-// other buckets (cuckoo hashing), within a budget for the range; past it, which values chosen
-// against the bijection can cause, the set gives up.
+// home bucket, scaled to the number of buckets, and the bucket keeps its low 16 bits, the entry.
+// There are at least as many buckets as values of the high bits, so different high bits never
+// share a bucket. When the home bucket is full, the bucket a function of the entry further on
+// (round the end) takes it as a guest. Homes lie at a bucket's front and guests at its back, so a
+// bucket and an entry give back the mixed value, and so the element, exactly. A full pair of buckets makes room by
+// moving entries on to their other buckets (cuckoo hashing), within a budget for the range; past it, which values
+// chosen against the bijection can cause, the set gives up.
 template <typename Scan>
 class CompactSet {
 public:
-    CompactSet(uint32_t* words, int bucket_bits, uint32_t key, Range range, uint32_t count)
-        : words_(words), bucket_bits_(bucket_bits), key_(key & ((1U << (16 + bucket_bits)) - 1)), lo_(range.lo),
-          moves_left_(moves_per_element * count + spare_probes)
+    template <int level>
+    CompactSet(Scratch& scratch, Level<level> /*level*/, Range range, uint32_t count)
+        : words_(scratch.words), buckets_(compact_buckets(level)), bits_(16 + compact_bucket_bits(level)),
+          key_(scratch.key & ((1U << bits_) - 1)), lo_(range.lo), moves_left_(moves_per_element * count + spare_probes)
     {
-        fill(words, words + (compact_bucket_words << bucket_bits), 0U);
+        fill(words_, words_ + std::size_t{buckets_} * compact_bucket_words, 0U);
     }
 
     bool insert(const int32_t* x, uint32_t n)
@@ -276,19 +283,20 @@ public:
         // lookup starts from its mixed value.
         uint32_t mixed[batch_room];
         uint32_t other[batch_room];
+        uint32_t home[batch_room];
         for (uint32_t k = 0; k < n; ++k) {
             mixed[k] = mix(ordered(x[k]) - lo_);
-            other[k] = mixed[k] >> 16 ^ partner(mixed[k] & 0xFFFFU);
+            home[k] = static_cast<uint32_t>(static_cast<uint64_t>(mixed[k]) * buckets_ >> bits_);
+            other[k] = forward(home[k], partner(mixed[k] & 0xFFFFU));
         }
         for (uint32_t k = 0; k < n; ++k) {
             const uint32_t entry = mixed[k] & 0xFFFFU;
-            const uint32_t home = mixed[k] >> 16;
-            const uint32_t* const at_home = bucket(home);
+            const uint32_t* const at_home = bucket(home[k]);
             const uint32_t* const as_guest = bucket(other[k]);
             if (((Scan::equal_halves(at_home, entry) & home_halves(at_home)) |
                  (Scan::equal_halves(as_guest, entry) & guest_halves(as_guest))) != 0)
                 return stop(Verdict::equal_pair);
-            if (!place(home, entry)) return stop(Verdict::gave_up);
+            if (!place(home[k], entry)) return stop(Verdict::gave_up);
         }
         return false;
     }
@@ -335,15 +343,25 @@ private:
     // 2^bits.
     uint32_t mix(uint32_t offset) const
     {
-        const int bits = 16 + bucket_bits_;
-        const uint32_t mask = (1U << bits) - 1;
+        const uint32_t mask = (1U << bits_) - 1;
         uint32_t y = (offset ^ key_) * 0x9E37'79B1U & mask;
-        y ^= y >> (bits / 2);
+        y ^= y >> (bits_ / 2);
         return y * 0x85EB'CA6BU & mask;
     }
 
-    // Never 0, so that an entry's two buckets differ.
-    uint32_t partner(uint32_t entry) const { return (entry * 0x9E37'79B1U) >> (32 - bucket_bits_) | 1U; }
+    // How far on an entry's guest bucket lies from its home one: from 1 to buckets - 1, so that
+    // they differ.
+    uint32_t partner(uint32_t entry) const
+    {
+        const uint32_t hashed = entry * 0x9E37'79B1U;
+        const uint64_t scaled = static_cast<uint64_t>(hashed) * (buckets_ - 1);
+        return 1 + static_cast<uint32_t>(scaled >> 32);
+    }
+    uint32_t forward(uint32_t number, uint32_t by) const
+    {
+        return number + by < buckets_ ? number + by : number + by - buckets_;
+    }
+    uint32_t back(uint32_t number, uint32_t by) const { return number >= by ? number - by : number + buckets_ - by; }
 
     uint32_t* bucket(uint32_t number) const { return &words_[std::size_t{number} * compact_bucket_words]; }
 
@@ -353,7 +371,7 @@ private:
             add(bucket(home), entry, Side::home);
             return true;
         }
-        uint32_t number = home ^ partner(entry);
+        uint32_t number = forward(home, partner(entry));
         Side side = Side::guest;
         while (full(bucket(number))) {
             if (moves_left_ == 0) return false;
@@ -372,7 +390,7 @@ private:
             }
             set_half(w, slot, entry);
             entry = leaving;
-            number ^= partner(leaving);
+            number = leaving_side == Side::home ? forward(number, partner(leaving)) : back(number, partner(leaving));
             side = leaving_side == Side::home ? Side::guest : Side::home;
         }
         add(bucket(number), entry, side);
@@ -385,7 +403,8 @@ private:
         return true;
     }
     uint32_t* words_;
-    int bucket_bits_;
+    uint32_t buckets_;
+    int bits_;
     uint32_t key_;
     uint32_t lo_;
     uint32_t moves_left_;
@@ -425,7 +444,7 @@ Verdict one_range_verdict(const int32_t* b, int32_t m, Scratch& scratch, Range r
         return bits.equal_pair() ? Verdict::equal_pair : Verdict::distinct;
     }
     if (count > table_capacity(level)) {
-        CompactSet<Scan> set(scratch.words, compact_bucket_bits(level), scratch.key, range, count);
+        CompactSet<Scan> set(scratch, Level<level>{}, range, count);
         scan_range<Scan>(b, m, range, count, set);
         if (set.verdict() == Verdict::gave_up) scratch.compact_gave_up = true;
         return set.verdict();

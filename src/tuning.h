@@ -100,15 +100,15 @@ constexpr uint32_t compact_bucket_words = (compact_entries + 2) / 2;
 
 constexpr uint32_t compact_buckets(int level)
 {
-    uint32_t count = 1;
-    while (2 * count <= most_compact_buckets && 2 * count * compact_bucket_words <= work_words(level)) count *= 2;
-    return count;
+    return std::min(most_compact_buckets, work_words(level) / compact_bucket_words);
 }
 
+// The bits of a mixed value above its entry, which its bucket stands for: as many as the buckets
+// tell apart.
 constexpr int compact_bucket_bits(int level)
 {
     int bits = 0;
-    while ((1U << bits) < compact_buckets(level)) ++bits;
+    while ((2U << bits) <= compact_buckets(level)) ++bits;
     return bits;
 }
 
@@ -137,7 +137,7 @@ constexpr int levels = histogram_levels();
 // bits must fit a word; and an entry's two buckets must differ.
 static_assert(compact_bucket_words <= 6 &&
                   compact_buckets(0) * compact_bucket_words + 6 <= scratch_words + compact_bucket_words &&
-                  compact_bucket_bits(levels - 1) >= 1,
+                  compact_buckets(levels - 1) >= 2,
               "a compact set's buckets fit the scans that compare them");
 
 static_assert(scratch_words * sizeof(uint32_t) <= std::size_t{16} * 1024, "the scratch is at most 16 KiB");
@@ -149,8 +149,8 @@ static_assert(work_words(levels - 1) >= std::max(most_bitmap_words, most_table_s
 static_assert(bitmap_bits(0) == 98'304 && table_slots(0) == 3'072 && table_capacity(0) == 2'457 && levels == 2,
               "the shipped scratch: a 98,304-bit bitmap or a table of 2,457 elements in 3,072 slots, two levels");
 static_assert(compact_buckets(0) == 512 && compact_capacity(0) == 4'787 && compact_values(0) == uint64_t{1} << 25 &&
-                  compact_buckets(1) == 256 && compact_capacity(1) == 2'393,
-              "the compact set: 4,787 elements of a range of 2^25 values in 512 buckets, 2,393 a level down");
+                  compact_buckets(1) == 341 && compact_capacity(1) == 3'188,
+              "the compact set: 4,787 elements of a range of 2^25 values in 512 buckets, 3,188 in 341 a level down");
 // The units that a compact set's elements make again when it gives up, at two scans each, cost
 // fewer than the 10 scans that most_scans allows them (ranges.h).
 static_assert(2 * (2 * compact_capacity(0) / table_capacity(0) + 1) < 10 &&

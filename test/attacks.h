@@ -1,8 +1,8 @@
 // Runs built from erinevad's code against its scratch, for the test of its bound on scans and for
-// the benchmark: histogram buckets just over a table's capacity, over a compact set's, or twice a
-// table's; bucket counts that alternate; keys that collide under both hashes; and keys that crowd
-// a compact set. Each holds distinct values, about as many as asked for, so that the whole run
-// must be checked.
+// the benchmark: histogram buckets just over a table's capacity, over a compact set's, over two of
+// the next level's, or twice a table's; bucket counts that alternate; keys that collide under
+// both hashes; and keys that crowd a compact set. Each holds distinct values, about as many as
+// asked for, so that the whole run must be checked.
 #pragma once
 
 #include <algorithm>
@@ -115,6 +115,12 @@ inline const std::vector<Pattern>& attack_patterns()
         {"every bucket one over a compact set",
          [](std::size_t n) {
              const std::uint32_t per = compact_capacity(0) + 1;
+             return buckets_holding(
+                 {per, 1, std::min<std::uint32_t>(static_cast<std::uint32_t>(n - 2) / per, buckets - 1)});
+         }},
+        {"every bucket one over two compact sets a level down",
+         [](std::size_t n) {
+             const std::uint32_t per = 2 * compact_capacity(1) + 1;
              return buckets_holding(
                  {per, 1, std::min<std::uint32_t>(static_cast<std::uint32_t>(n - 2) / per, buckets - 1)});
          }},

@@ -81,8 +81,8 @@ inline std::uint32_t unmixed(std::uint32_t hash)
 }
 
 // The compact set's bijection of offsets below 2^bits, whose high bits pick an offset's home
-// bucket and whose low 16 bits are its entry, and the partner of an entry: its other bucket is
-// the home one's number XOR this.
+// bucket and whose low 16 bits are its entry, and the partner of an entry in a set of 2^bucket_bits
+// buckets: its guest bucket lies that many buckets after its home one.
 inline std::uint32_t compact_mix(std::uint32_t offset, int bits)
 {
     const std::uint32_t mask = (1U << bits) - 1;
@@ -101,7 +101,10 @@ inline std::uint32_t compact_unmix(std::uint32_t mixed, int bits)
 
 inline std::uint32_t compact_partner(std::uint32_t entry, int bucket_bits)
 {
-    return (entry * quick_hash_constant) >> (32 - bucket_bits) | 1U;
+    const std::uint64_t buckets = std::uint64_t{1} << bucket_bits;
+    const std::uint32_t hashed = entry * quick_hash_constant;
+    const std::uint64_t scaled = static_cast<std::uint64_t>(hashed) * (buckets - 1);
+    return 1 + static_cast<std::uint32_t>(scaled >> 32);
 }
 
 // how_many offsets below 2^(16 + bucket_bits), and below below, that all have the same home
