@@ -221,8 +221,13 @@ const std::vector<std::string> hostile_kinds = {
     "one hash slot", "sparse",
 };
 const std::vector<std::string> attack_kinds = {
-    "every bucket one over a table",  "every other bucket one over a table", "every bucket one over a compact set",
-    "buckets of twice a table",       "alternating bucket counts",           "one slot under both hashes",
+    "every bucket one over a table",
+    "every other bucket one over a table",
+    "every bucket one over a compact set",
+    "every bucket one over two compact sets a level down",
+    "buckets of twice a table",
+    "alternating bucket counts",
+    "one slot under both hashes",
     "crowding the first compact set",
 };
 
