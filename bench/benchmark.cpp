@@ -31,6 +31,14 @@
 #include "runs.h"
 #include "verdict.h"
 
+// erinevad's narrower code paths, built under names of their own for this benchmark.
+#ifdef ARRAY_REPORT_BENCHMARK_SSE2
+bool erinevad_sse2(const std::int32_t* b, std::int32_t m);
+#endif
+#ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
+bool erinevad_portable(const std::int32_t* b, std::int32_t m);
+#endif
+
 namespace {
 
 // Runs start on a 64-byte boundary, so that every function meets the same alignment.
@@ -292,6 +300,18 @@ std::map<std::string, Timed> register_all()
             entries.push_back({"erinevad", kind, timing(erinevad), hostile_sizes});
             entries.push_back({"sort_copy", kind, timing(sort_copy), hostile_sizes});
         }
+    // The narrower paths on spread values and the attacks, at a million elements.
+    std::vector<std::pair<std::string, bool (*)(const std::int32_t*, std::int32_t)>> paths;
+#ifdef ARRAY_REPORT_BENCHMARK_SSE2
+    paths.emplace_back("erinevad_sse2", erinevad_sse2);
+#endif
+#ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
+    paths.emplace_back("erinevad_portable", erinevad_portable);
+#endif
+    for (const auto& [function, path] : paths) {
+        entries.push_back({function, "sparse", timing(path), {large}});
+        for (const std::string& kind : attack_kinds) entries.push_back({function, kind, timing(path), {large}});
+    }
     // One benchmark per function, kind and length: a pair listed twice takes the union of lengths.
     std::vector<Entry> merged;
     for (Entry& entry : entries) {
@@ -494,6 +514,29 @@ void add_spread_targets(std::vector<Target>& list)
     }
 }
 
+// The narrower paths, which other CPUs and targets take, against the same sorted copy.
+void add_path_targets(std::vector<Target>& list)
+{
+    std::vector<std::pair<std::string, Goal>> paths;
+#ifdef ARRAY_REPORT_BENCHMARK_SSE2
+    paths.emplace_back("sse2", Goal{1.0, "", "SSE2 alone checks spread values as fast as a sorted copy"});
+#endif
+#ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
+    paths.emplace_back("portable",
+                       Goal{0.5, "", "the portable scan, which compilers vectorize, at half a sorted copy"});
+#endif
+    const Goal quarter_sort{0.25, "", "an attack costs the narrower paths at most four sorted copies"};
+    for (const auto& [path, spread_goal] : paths) {
+        const std::string ours = "erinevad_" + path + "@";
+        const std::string what = "erinevad on the " + path + " path vs sort of a copy, ";
+        add_target(list, what + "spread values", {windows_build ? recorded : spread_goal}, ours + "sparse",
+                   {"sort_copy@sparse"}, large);
+        for (const std::string& kind : attack_kinds)
+            add_target(list, what + kind, {windows_build ? recorded : quarter_sort}, std::string(ours).append(kind),
+                       {"sort_copy@" + kind}, large);
+    }
+}
+
 std::vector<Target> targets()
 {
     std::vector<Target> list;
@@ -501,6 +544,7 @@ std::vector<Target> targets()
     add_distinct_targets(list);
     add_hostile_targets(list);
     add_spread_targets(list);
+    add_path_targets(list);
     return list;
 }
 
