@@ -263,9 +263,10 @@ private:
 // There are at least as many buckets as values of the high bits, so different high bits never
 // share a bucket. When the home bucket is full, the bucket a function of the entry further on
 // (round the end) takes it as a guest. Homes lie at a bucket's front and guests at its back, so a
-// bucket and an entry give back the mixed value, and so the element, exactly. A full pair of buckets makes room by
-// moving entries on to their other buckets (cuckoo hashing), within a budget for the range; past it, which values
-// chosen against the bijection can cause, the set gives up.
+// bucket and an entry give back the mixed value, and so the element, exactly. A full pair of
+// buckets makes room by moving entries on to their other buckets (cuckoo hashing), within a
+// budget for the range; past it, which values chosen against the bijection can cause, the set
+// gives up.
 template <typename Scan>
 class CompactSet {
 public:

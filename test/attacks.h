@@ -95,41 +95,25 @@ inline std::vector<std::int32_t> crowding_the_first_compact_set(std::uint32_t le
     return shuffled(run, 25);
 }
 
+// Every stride-th bucket holding per elements, as many buckets as about n elements fill.
+inline std::vector<std::int32_t> buckets_of(std::size_t n, std::uint32_t per, std::uint32_t stride)
+{
+    const auto how_many = std::min<std::uint32_t>(static_cast<std::uint32_t>(n - 2) / per, (buckets - 1) / stride);
+    return buckets_holding({per, stride, how_many});
+}
+
 // The attacks, each of about length elements; how many buckets each crowds follows from the
 // length and the capacities of this build.
 inline const std::vector<Pattern>& attack_patterns()
 {
     static const std::vector<Pattern> patterns = {
-        {"every bucket one over a table",
-         [](std::size_t n) {
-             const std::uint32_t per = table_capacity(0) + 1;
-             return buckets_holding(
-                 {per, 1, std::min<std::uint32_t>(static_cast<std::uint32_t>(n - 2) / per, buckets - 1)});
-         }},
-        {"every other bucket one over a table",
-         [](std::size_t n) {
-             const std::uint32_t per = table_capacity(0) + 1;
-             return buckets_holding(
-                 {per, 2, std::min<std::uint32_t>(static_cast<std::uint32_t>(n - 2) / per, buckets / 2 - 1)});
-         }},
+        {"every bucket one over a table", [](std::size_t n) { return buckets_of(n, table_capacity(0) + 1, 1); }},
+        {"every other bucket one over a table", [](std::size_t n) { return buckets_of(n, table_capacity(0) + 1, 2); }},
         {"every bucket one over a compact set",
-         [](std::size_t n) {
-             const std::uint32_t per = compact_capacity(0) + 1;
-             return buckets_holding(
-                 {per, 1, std::min<std::uint32_t>(static_cast<std::uint32_t>(n - 2) / per, buckets - 1)});
-         }},
+         [](std::size_t n) { return buckets_of(n, compact_capacity(0) + 1, 1); }},
         {"every bucket one over two compact sets a level down",
-         [](std::size_t n) {
-             const std::uint32_t per = 2 * compact_capacity(1) + 1;
-             return buckets_holding(
-                 {per, 1, std::min<std::uint32_t>(static_cast<std::uint32_t>(n - 2) / per, buckets - 1)});
-         }},
-        {"buckets of twice a table",
-         [](std::size_t n) {
-             const std::uint32_t per = 2 * table_capacity(0) + 1;
-             return buckets_holding(
-                 {per, 1, std::min<std::uint32_t>(static_cast<std::uint32_t>(n - 2) / per, buckets - 1)});
-         }},
+         [](std::size_t n) { return buckets_of(n, 2 * compact_capacity(1) + 1, 1); }},
+        {"buckets of twice a table", [](std::size_t n) { return buckets_of(n, 2 * table_capacity(0) + 1, 1); }},
         {"alternating bucket counts",
          [](std::size_t n) {
              const std::uint32_t pair = table_capacity(0) / 2 + 4;
