@@ -3,6 +3,7 @@
 // and VL), and the scan of erinevad's value ranges.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "cpu.h"
@@ -13,7 +14,9 @@
 namespace {
 
 using std::int32_t;
+using std::uint16_t;
 using std::uint32_t;
+using std::uint64_t;
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i load8(const int32_t* p)
 {
@@ -207,8 +210,128 @@ struct RangeLanes {
     return static_cast<uint32_t>(__builtin_popcount(inside));
 }
 
+// The lanes of the eight elements from p that lie outside the range, as bits.
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t outside(const int32_t* p, const RangeLanes& range)
+{
+    const __m256i t = _mm256_sub_epi32(load8(p), range.low);
+    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(t, range.limit))));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i load(const void* p)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t equal_lanes(__m256i x, __m256i y)
+{
+    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x, y))));
+}
+
+// Whether any of the 32 elements from p lies in the range.
+[[gnu::target("avx2"), gnu::always_inline]] inline bool any_inside(const int32_t* p, const RangeLanes& range)
+{
+    const __m256i least = _mm256_min_epi32(
+        _mm256_min_epi32(_mm256_sub_epi32(load8(p), range.low), _mm256_sub_epi32(load8(p + 8), range.low)),
+        _mm256_min_epi32(_mm256_sub_epi32(load8(p + 16), range.low), _mm256_sub_epi32(load8(p + 24), range.low)));
+    return _mm256_testc_si256(_mm256_cmpgt_epi32(least, range.limit), _mm256_set1_epi32(-1)) == 0;
+}
+
+// Stores at to the lanes of v that mask selects, packed from the lowest, and returns how many;
+// all eight lanes are written.
+[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_lanes(uint32_t* to, __m256i v, uint32_t mask)
+{
+    const __m256i numbers = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int32_t>(set_lanes.packed[mask])),
+                                              _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permutevar8x32_epi32(v, numbers));
+    return static_cast<uint32_t>(__builtin_popcount(mask));
+}
+
 struct avx2_scan {
-    static uint32_t equal_halves(const uint32_t* w, uint32_t entry) { return sse2_scan::equal_halves(w, entry); }
+    // Eight elements at a time. A sub-bucket number is below 2^31, since the shift is at least 1,
+    // so that signed comparisons order them; less placed, the window's are those below window as
+    // unsigned numbers, where the least of the two is not window.
+    [[gnu::target("avx2,popcnt")]] static Split split(const int32_t* x, uint32_t n, Parts parts, uint32_t* range,
+                                                      uint32_t* window)
+    {
+        const __m256i lo = _mm256_set1_epi32(static_cast<int32_t>(parts.lo ^ sign_bit));
+        const __m256i placed = _mm256_set1_epi32(static_cast<int32_t>(parts.placed));
+        const __m256i window_lanes = _mm256_set1_epi32(static_cast<int32_t>(parts.window));
+        const __m128i shift = _mm_cvtsi32_si128(parts.shift);
+        Split split{0, 0};
+        uint32_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            const __m256i offset = _mm256_sub_epi32(load8(x + k), lo);
+            const __m256i r = _mm256_srl_epi32(offset, shift);
+            const __m256i in_range = _mm256_cmpgt_epi32(placed, r);
+            const __m256i w = _mm256_sub_epi32(r, placed);
+            const __m256i past_window = _mm256_cmpeq_epi32(_mm256_min_epu32(w, window_lanes), window_lanes);
+            split.in_range += append_lanes(range + split.in_range, offset,
+                                           static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(in_range))));
+            split.in_window +=
+                append_lanes(window + split.in_window, w,
+                             ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(past_window))) & 0xFFU);
+        }
+        const Split rest = split_one_by_one(x + k, n - k, parts, range + split.in_range, window + split.in_window);
+        return {split.in_range + rest.in_range, split.in_window + rest.in_window};
+    }
+
+    // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
+    // each d, sixteen or eight of them at a time; the loads reach up to 63 words past e.
+    [[gnu::target("avx2")]] static bool has_equal_pair(const uint16_t* e, uint32_t n)
+    {
+        const __m256i first = load(e);
+        uint64_t equal = 0;
+        if (n <= 16) {
+            for (uint32_t d = 1; d < n; ++d) {
+                // Two bits a lane, for the lanes i with i + d < n.
+                const auto lanes = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e + d))));
+                equal |= lanes & ((uint64_t{1} << (2 * (n - d))) - 1);
+            }
+            return equal != 0;
+        }
+        const __m256i second = load(e + 16);
+        for (uint32_t d = 1; d < n; ++d) {
+            const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e + d))));
+            const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(second, load(e + 16 + d))));
+            equal |= (low | uint64_t{high} << 32) & ((uint64_t{1} << (2 * (n - d))) - 1);
+        }
+        return equal != 0;
+    }
+
+    [[gnu::target("avx2")]] static bool has_equal_pair(const uint32_t* e, uint32_t n)
+    {
+        const __m256i v0 = load(e);
+        const __m256i v1 = load(e + 8);
+        uint64_t equal = 0;
+        if (n <= 16) {
+            for (uint32_t d = 1; d < n; ++d) {
+                const uint32_t lanes = equal_lanes(v0, load(e + d)) | equal_lanes(v1, load(e + 8 + d)) << 8;
+                equal |= lanes & ((uint64_t{1} << (n - d)) - 1);
+            }
+            return equal != 0;
+        }
+        const __m256i v2 = load(e + 16);
+        const __m256i v3 = load(e + 24);
+        for (uint32_t d = 1; d < n; ++d) {
+            const uint32_t lanes = equal_lanes(v0, load(e + d)) | equal_lanes(v1, load(e + 8 + d)) << 8 |
+                                   equal_lanes(v2, load(e + 16 + d)) << 16 | equal_lanes(v3, load(e + 24 + d)) << 24;
+            equal |= lanes & ((uint64_t{1} << (n - d)) - 1);
+        }
+        return equal != 0;
+    }
+
+    // Hands the full batch over; the set may then want fewer values.
+    template <typename Set>
+    [[gnu::target("avx2"), gnu::always_inline]] static bool hand_over(Batch& batch, uint32_t& n, Set& set,
+                                                                      uint32_t& span, RangeLanes& lanes)
+    {
+        if (batch.hand_over_full(n, set)) return true;
+        if (set.span() != span) {
+            span = set.span();
+            lanes.limit = _mm256_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
+        }
+        return false;
+    }
 
     [[gnu::target("avx2")]] static Extremes extremes(const int32_t* b, int32_t m)
     {
@@ -227,34 +350,59 @@ struct avx2_scan {
                 _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1))))};
     }
 
+    // Where many elements are in range, every group of 32 is packed through the lane table. Where
+    // few are, most groups hold none and a few hold one or two: a first loop notes the groups that
+    // hold any, without a branch, and a second keeps the first two in range of each without one;
+    // only a group with more takes a branch.
     template <typename Set>
-    [[gnu::target("avx2,popcnt")]] static bool each_in_range(const int32_t* b, int32_t m, Range range,
-                                                             uint32_t expected, Set& set)
+    [[gnu::target("avx2,popcnt,bmi")]] static bool each_in_range(const int32_t* b, int32_t m, Range range,
+                                                                 uint32_t expected, Set& set)
     {
-        const auto [lo, span] = range;
-        const RangeLanes lanes{_mm256_set1_epi32(static_cast<int32_t>(lo)),
-                               _mm256_set1_epi32(static_cast<int32_t>(span ^ sign_bit))};
-        const bool often = expected > static_cast<uint32_t>(m) / 32;
+        constexpr int32_t group = 32;
+        constexpr int32_t groups_at_once = 64;
+        const uint32_t lo = range.lo;
+        uint32_t span = range.span;
+        RangeLanes lanes{_mm256_set1_epi32(static_cast<int32_t>(lo)),
+                         _mm256_set1_epi32(static_cast<int32_t>(span ^ sign_bit))};
+        const bool often = expected > static_cast<uint32_t>(m) / 16;
         Batch batch;
         uint32_t n = 0;
         int32_t i = 0;
-        for (; m - i >= 32; i += 32) {
-            // Each element less lo, so that those in range are the ones at most limit.
-            const __m256i t0 = _mm256_sub_epi32(load8(b + i), lanes.low);
-            const __m256i t1 = _mm256_sub_epi32(load8(b + i + 8), lanes.low);
-            const __m256i t2 = _mm256_sub_epi32(load8(b + i + 16), lanes.low);
-            const __m256i t3 = _mm256_sub_epi32(load8(b + i + 24), lanes.low);
-            if (!often) {
-                const __m256i least = _mm256_min_epi32(_mm256_min_epi32(t0, t1), _mm256_min_epi32(t2, t3));
-                if (_mm256_testc_si256(_mm256_cmpgt_epi32(least, lanes.limit), _mm256_set1_epi32(-1)) != 0) continue;
+        if (often) {
+            for (; m - i >= group; i += group) {
+                // Each element less lo, so that those in range are the ones at most limit.
+                n += append_inside(batch.x + n, _mm256_sub_epi32(load8(b + i), lanes.low), lanes);
+                n += append_inside(batch.x + n, _mm256_sub_epi32(load8(b + i + 8), lanes.low), lanes);
+                n += append_inside(batch.x + n, _mm256_sub_epi32(load8(b + i + 16), lanes.low), lanes);
+                n += append_inside(batch.x + n, _mm256_sub_epi32(load8(b + i + 24), lanes.low), lanes);
+                if (n >= scan_batch && hand_over(batch, n, set, span, lanes)) return true;
             }
-            n += append_inside(batch.x + n, t0, lanes);
-            n += append_inside(batch.x + n, t1, lanes);
-            n += append_inside(batch.x + n, t2, lanes);
-            n += append_inside(batch.x + n, t3, lanes);
-            if (batch.hand_over_full(n, set)) return true;
+            return batch.finish(b + i, m - i, lo, n, set);
         }
-        return batch.finish(b + i, m - i, range, n, set);
+        int32_t noted[groups_at_once];
+        while (m - i >= group) {
+            int32_t held = 0;
+            const int32_t end = i + group * std::min(groups_at_once, (m - i) / group);
+            for (; i < end; i += group) {
+                noted[held] = i;
+                held += any_inside(b + i, lanes) ? 1 : 0;
+            }
+            for (int32_t g = 0; g < held; ++g) {
+                const int32_t* const x = b + noted[g];
+                const uint32_t inside = ~(outside(x, lanes) | outside(x + 8, lanes) << 8 |
+                                          outside(x + 16, lanes) << 16 | outside(x + 24, lanes) << 24);
+                // tzcnt of no bits is 32, which the mask takes back into the group.
+                uint32_t rest = inside;
+                batch.x[n] = x[_tzcnt_u32(rest) & 31];
+                rest &= rest - 1;
+                batch.x[n + 1] = x[_tzcnt_u32(rest) & 31];
+                rest &= rest - 1;
+                n += std::min(static_cast<uint32_t>(__builtin_popcount(inside)), 2U);
+                for (; rest != 0; rest &= rest - 1) [[unlikely]] batch.x[n++] = x[_tzcnt_u32(rest)];
+                if (n >= scan_batch && hand_over(batch, n, set, span, lanes)) return true;
+            }
+        }
+        return batch.finish(b + i, m - i, lo, n, set);
     }
 };
 

@@ -15,7 +15,9 @@ namespace {
 using std::int32_t;
 using std::max;
 using std::min;
+using std::uint16_t;
 using std::uint32_t;
+using std::uint64_t;
 
 // Addition and multiplication modulo 2^32 are associative and commutative, so independent lanes
 // give the same result in any order while letting the compiler vectorize and overlap them.
@@ -57,6 +59,22 @@ bool portable_distinct(const int32_t* b, int32_t m)
 // The scan of erinevad's value ranges: a value is in range when, in order as unsigned numbers and
 // less the range's first value, it is at most the span.
 struct portable_scan {
+    static Split split(const int32_t* x, uint32_t n, Parts parts, uint32_t* range, uint32_t* window)
+    {
+        return split_one_by_one(x, n, parts, range, window);
+    }
+
+    // Whether two of n entries from e are equal: each entry against the one d places on, for each
+    // d, in a loop that compilers vectorize.
+    template <typename Word>
+    static bool has_equal_pair(const Word* e, uint32_t n)
+    {
+        uint32_t equal = 0;
+        for (uint32_t d = 1; d < n; ++d)
+            for (uint32_t i = 0; i + d < n; ++i) equal |= e[i] == e[i + d] ? 1U : 0U;
+        return equal != 0;
+    }
+
     static Extremes extremes(const int32_t* b, int32_t m)
     {
         Extremes found{b[0], b[0]};
@@ -67,27 +85,14 @@ struct portable_scan {
         return found;
     }
 
-    // Each half XORed with the entry is zero where they are equal: adding 0x7FFF to its low fifteen
-    // bits then carries into its high bit everywhere else.
-    static uint32_t equal_halves(const uint32_t* w, uint32_t entry)
-    {
-        const uint32_t pattern = entry * 0x0001'0001U;
-        uint32_t found = 0;
-        for (uint32_t j = 0; j < compact_bucket_words; ++j) {
-            const uint32_t t = w[j] ^ pattern;
-            const uint32_t zero = ~(((t & 0x7FFF'7FFFU) + 0x7FFF'7FFFU) | t) & 0x8000'8000U;
-            found |= (zero >> 15 & 1U) * 3 << (4 * j) | (zero >> 31) * 3 << (4 * j + 2);
-        }
-        return found;
-    }
-
     // A group of elements is tested together before any is kept, in a loop without a branch that
     // compilers vectorize: most groups hold none where few elements are in range.
     template <typename Set>
     static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
     {
         constexpr int32_t group = 32;
-        const auto [lo, span] = range;
+        const uint32_t lo = range.lo;
+        uint32_t span = range.span;
         const bool often = expected > static_cast<uint32_t>(m) / group;
         Batch batch;
         uint32_t n = 0;
@@ -98,8 +103,9 @@ struct portable_scan {
             if (!often && inside == 0) continue;
             for (int32_t k = 0; k < group; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
             if (batch.hand_over_full(n, set)) return true;
+            span = set.span();
         }
-        return batch.finish(b + i, m - i, range, n, set);
+        return batch.finish(b + i, m - i, lo, n, set);
     }
 };
 

@@ -2,17 +2,19 @@
 // unsigned numbers, a range of them, and the batch in which a scan hands the elements it finds
 // in range over to a set.
 //
-// A scan is a type with three static functions:
+// A scan is a type with four static functions:
 //   Extremes extremes(const int32_t* b, int32_t m)     the least and greatest of m >= 16 elements
 //   bool each_in_range(b, m, Range, expected, Set&)    hands each element in range to the set, a
 //                                                       batch at a time, until the set has the
 //                                                       answer; returns whether it has
-//   uint32_t equal_halves(const uint32_t* w, e)        bits 2i and 2i + 1 set where the 16-bit
-//                                                       half i of w's words (the low half first)
-//                                                       equals e, for the halves of a compact
-//                                                       set's bucket; reads up to six words
-// and a set one member function, bool insert(const int32_t* x, uint32_t n), which takes n
-// elements and returns true once it knows the answer.
+//   Split split(x, n, Parts, range, window)            parts a batch into the offsets of a range's
+//                                                       elements and the sub-bucket numbers of a
+//                                                       window's (see Split below)
+//   bool has_equal_pair(const Word* e, uint32_t n)     whether two of n <= 32 entries are equal,
+//                                                       for 16-bit and 32-bit words
+// and a set two member functions: bool insert(const int32_t* x, uint32_t n), which takes n
+// elements and returns true once it knows the answer, and uint32_t span(), the span of the values
+// it still wants from the range's first one, which may shrink after an insert.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,38 @@ uint32_t keep_in_range(int32_t* to, int32_t x, uint32_t lo, uint32_t span)
     return in_range(x, lo, span) ? 1U : 0U;
 }
 
+// A batch parted by the sub-bucket of each element, from a range's first value lo: into the offsets
+// (from lo) of those in the range's first placed sub-buckets, and into the numbers, less placed,
+// of the sub-buckets of those in the window of window sub-buckets that follows. Each part has room
+// for a batch and eight words more.
+struct Parts {
+    uint32_t lo;
+    int shift;
+    uint32_t placed;
+    uint32_t window;
+};
+
+struct Split {
+    uint32_t in_range;
+    uint32_t in_window;
+};
+
+// The parting without a branch, one element at a time.
+Split split_one_by_one(const int32_t* x, uint32_t n, Parts parts, uint32_t* range, uint32_t* window)
+{
+    Split split{0, 0};
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t offset = ordered(x[k]) - parts.lo;
+        const uint32_t r = offset >> parts.shift;
+        range[split.in_range] = offset;
+        window[split.in_window] = r - parts.placed;
+        split.in_range += r < parts.placed ? 1 : 0;
+        // Below the window's first sub-bucket, r - placed wraps round past it.
+        split.in_window += r - parts.placed < parts.window ? 1 : 0;
+    }
+    return split;
+}
+
 // The elements that a scan finds in range wait here and go to the set a batch at a time: a tight
 // loop over them costs less than a branch for each group of lanes that holds one. The count of
 // them stays in the scan's own local, where the stores into the batch cannot reach it.
@@ -73,9 +107,10 @@ struct Batch {
 
     // Keeps those in range of the last few elements, then hands over what waits.
     template <typename Set>
-    bool finish(const int32_t* rest, int32_t left, Range range, uint32_t n, Set& set)
+    bool finish(const int32_t* rest, int32_t left, uint32_t lo, uint32_t n, Set& set)
     {
-        for (int32_t k = 0; k < left; ++k) n += keep_in_range(x + n, rest[k], range.lo, range.span);
+        const uint32_t span = set.span();
+        for (int32_t k = 0; k < left; ++k) n += keep_in_range(x + n, rest[k], lo, span);
         return set.insert(x, n);
     }
 };

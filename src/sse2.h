@@ -15,7 +15,9 @@ namespace {
 using std::int32_t;
 using std::max_element;
 using std::min_element;
+using std::uint16_t;
 using std::uint32_t;
+using std::uint64_t;
 
 // The eight values from tail_lanes + k select the last k lanes of a vector of eight, and the four
 // from tail_lanes + 4 + k the last k of a vector of four.
@@ -127,15 +129,48 @@ bool sse2_distinct(const int32_t* b, int32_t m)
 // and x - lo, with lo in that order and the sign bit flipped back, turns "lo <= value <= lo +
 // span" into one signed comparison against span with its sign bit flipped.
 struct sse2_scan {
-    // The first eight halves and the last eight of six words, which overlap by four.
-    static uint32_t equal_halves(const uint32_t* w, uint32_t entry)
+    static Split split(const int32_t* x, uint32_t n, Parts parts, uint32_t* range, uint32_t* window)
     {
-        const __m128i e = _mm_set1_epi16(static_cast<short>(entry));
-        const auto first_eight =
-            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)), e));
-        const auto last_eight =
-            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 2)), e));
-        return static_cast<uint32_t>(first_eight) | static_cast<uint32_t>(last_eight) << 8;
+        return split_one_by_one(x, n, parts, range, window);
+    }
+
+    // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
+    // each d, all of them at once; the loads reach up to 63 words past e.
+    static bool has_equal_pair(const uint16_t* e, uint32_t n)
+    {
+        const auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto equal_bytes = [](__m128i x, __m128i y) {
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y))));
+        };
+        const __m128i v0 = load(e);
+        const __m128i v1 = load(e + 8);
+        const __m128i v2 = load(e + 16);
+        const __m128i v3 = load(e + 24);
+        uint64_t equal = 0;
+        for (uint32_t d = 1; d < n; ++d) {
+            const uint64_t lanes = equal_bytes(v0, load(e + d)) | equal_bytes(v1, load(e + 8 + d)) << 16 |
+                                   equal_bytes(v2, load(e + 16 + d)) << 32 | equal_bytes(v3, load(e + 24 + d)) << 48;
+            // Two bits a lane, for the lanes i with i + d < n.
+            equal |= lanes & ((uint64_t{1} << (2 * (n - d))) - 1);
+        }
+        return equal != 0;
+    }
+
+    static bool has_equal_pair(const uint32_t* e, uint32_t n)
+    {
+        const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        __m128i v[8];
+        for (uint32_t j = 0; j < 8; ++j) v[j] = load(e + 4 * j);
+        uint64_t equal = 0;
+        for (uint32_t d = 1; d < n; ++d) {
+            uint32_t lanes = 0;
+            for (uint32_t j = 0; j < 8; ++j)
+                lanes |=
+                    static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v[j], load(e + 4 * j + d)))))
+                    << (4 * j);
+            equal |= lanes & ((uint64_t{1} << (n - d)) - 1);
+        }
+        return equal != 0;
     }
 
     static Extremes extremes(const int32_t* b, int32_t m)
@@ -163,9 +198,10 @@ struct sse2_scan {
     template <typename Set>
     static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
     {
-        const auto [lo, span] = range;
+        const uint32_t lo = range.lo;
+        uint32_t span = range.span;
         const __m128i low = _mm_set1_epi32(static_cast<int32_t>(lo));
-        const __m128i limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
+        __m128i limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
         const auto outside = [&](int32_t i) { return _mm_cmpgt_epi32(_mm_sub_epi32(load4(b + i), low), limit); };
         const bool often = expected > static_cast<uint32_t>(m) / 16;
         Batch batch;
@@ -176,9 +212,14 @@ struct sse2_scan {
                                                       _mm_and_si128(outside(i + 8), outside(i + 12)));
             if (!often && _mm_movemask_epi8(all_outside) == 0xFFFF) continue;
             for (int32_t k = 0; k < 16; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
+            if (n < scan_batch) continue;
             if (batch.hand_over_full(n, set)) return true;
+            if (set.span() != span) {
+                span = set.span();
+                limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
+            }
         }
-        return batch.finish(b + i, m - i, range, n, set);
+        return batch.finish(b + i, m - i, lo, n, set);
     }
 };
 
