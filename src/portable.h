@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "cpu.h"
@@ -85,25 +86,67 @@ struct portable_scan {
         return found;
     }
 
-    // A group of elements is tested together before any is kept, in a loop without a branch that
-    // compilers vectorize: most groups hold none where few elements are in range.
+    // Bit k set where x[k] of 32 elements is in range: a flag a byte, in a loop that compilers
+    // vectorize, and eight flags at a time gathered into eight bits by one multiplication: flag k
+    // lands at bit 56 + k, where no other product of a flag and a bit of the constant reaches.
+    static uint32_t inside_bits(const int32_t* x, uint32_t lo, uint32_t span)
+    {
+        std::uint8_t flags[32];
+        for (int32_t k = 0; k < 32; ++k) flags[k] = in_range(x[k], lo, span) ? 1 : 0;
+        uint32_t bits = 0;
+        for (uint32_t j = 0; j < 4; ++j) {
+            uint64_t eight = 0;
+            for (uint32_t k = 0; k < 8; ++k) eight |= uint64_t{flags[8 * j + k]} << (8 * k);
+            bits |= static_cast<uint32_t>((eight * 0x0102'0408'1020'4080ULL) >> 56) << (8 * j);
+        }
+        return bits;
+    }
+
+    // Where few elements are in range, a first loop notes the groups of 32 that hold any, in a loop
+    // without a branch that compilers vectorize, and a second keeps the first two in range of each
+    // without one; only a group with more takes a branch. Where many are, every group is packed.
     template <typename Set>
     static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
     {
         constexpr int32_t group = 32;
+        constexpr int32_t groups_at_once = 64;
         const uint32_t lo = range.lo;
         uint32_t span = range.span;
-        const bool often = expected > static_cast<uint32_t>(m) / group;
         Batch batch;
         uint32_t n = 0;
         int32_t i = 0;
-        for (; m - i >= group; i += group) {
-            uint32_t inside = 0;
-            for (int32_t k = 0; k < group; ++k) inside |= in_range(b[i + k], lo, span) ? 1U : 0U;
-            if (!often && inside == 0) continue;
-            for (int32_t k = 0; k < group; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
-            if (batch.hand_over_full(n, set)) return true;
-            span = set.span();
+        if (expected > static_cast<uint32_t>(m) / 4) {
+            for (; m - i >= group; i += group) {
+                for (int32_t k = 0; k < group; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
+                if (batch.hand_over_full(n, set)) return true;
+                span = set.span();
+            }
+            return batch.finish(b + i, m - i, lo, n, set);
+        }
+        int32_t noted[groups_at_once];
+        while (m - i >= group) {
+            int32_t held = 0;
+            const int32_t end = i + group * min(groups_at_once, (m - i) / group);
+            for (; i < end; i += group) {
+                uint32_t any = 0;
+                for (int32_t k = 0; k < group; ++k) any |= in_range(b[i + k], lo, span) ? 1U : 0U;
+                noted[held] = i;
+                held += static_cast<int32_t>(any);
+            }
+            for (int32_t g = 0; g < held; ++g) {
+                const int32_t* const x = b + noted[g];
+                const uint32_t inside = inside_bits(x, lo, span);
+                // The lowest set bit of no bits is 32, which the mask takes back into the group.
+                uint32_t rest = inside;
+                batch.x[n] = x[std::countr_zero(rest) & 31];
+                rest &= rest - 1;
+                batch.x[n + 1] = x[std::countr_zero(rest) & 31];
+                rest &= rest - 1;
+                n += (inside != 0 ? 1U : 0U) + ((inside & (inside - 1)) != 0 ? 1U : 0U);
+                for (; rest != 0; rest &= rest - 1) [[unlikely]] batch.x[n++] = x[std::countr_zero(rest)];
+                if (batch.hand_over_full(n, set)) return true;
+                span = set.span();
+            }
         }
         return batch.finish(b + i, m - i, lo, n, set);
     }

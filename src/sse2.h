@@ -135,21 +135,21 @@ struct sse2_scan {
     }
 
     // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
-    // each d, all of them at once; the loads reach up to 63 words past e.
+    // each d, a vector of them at a time, as many vectors as they fill; the loads reach up to 63
+    // words past e.
     static bool has_equal_pair(const uint16_t* e, uint32_t n)
     {
         const auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-        const auto equal_bytes = [](__m128i x, __m128i y) {
-            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y))));
-        };
-        const __m128i v0 = load(e);
-        const __m128i v1 = load(e + 8);
-        const __m128i v2 = load(e + 16);
-        const __m128i v3 = load(e + 24);
+        const uint32_t vectors = (n + 7) / 8;
+        __m128i v[4];
+        for (uint32_t j = 0; j < vectors; ++j) v[j] = load(e + 8 * j);
         uint64_t equal = 0;
         for (uint32_t d = 1; d < n; ++d) {
-            const uint64_t lanes = equal_bytes(v0, load(e + d)) | equal_bytes(v1, load(e + 8 + d)) << 16 |
-                                   equal_bytes(v2, load(e + 16 + d)) << 32 | equal_bytes(v3, load(e + 24 + d)) << 48;
+            uint64_t lanes = 0;
+            for (uint32_t j = 0; j < vectors; ++j)
+                lanes |= static_cast<uint64_t>(
+                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v[j], load(e + 8 * j + d)))))
+                         << (16 * j);
             // Two bits a lane, for the lanes i with i + d < n.
             equal |= lanes & ((uint64_t{1} << (2 * (n - d))) - 1);
         }
@@ -159,12 +159,13 @@ struct sse2_scan {
     static bool has_equal_pair(const uint32_t* e, uint32_t n)
     {
         const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const uint32_t vectors = (n + 3) / 4;
         __m128i v[8];
-        for (uint32_t j = 0; j < 8; ++j) v[j] = load(e + 4 * j);
+        for (uint32_t j = 0; j < vectors; ++j) v[j] = load(e + 4 * j);
         uint64_t equal = 0;
         for (uint32_t d = 1; d < n; ++d) {
             uint32_t lanes = 0;
-            for (uint32_t j = 0; j < 8; ++j)
+            for (uint32_t j = 0; j < vectors; ++j)
                 lanes |=
                     static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v[j], load(e + 4 * j + d)))))
                     << (4 * j);
@@ -194,29 +195,65 @@ struct sse2_scan {
 
     // Hands each element in range to set, until set has the answer; returns whether it has. Where
     // about expected of the m elements are in range, often enough that most groups hold one, every
-    // group is packed without testing it first: a branch that goes either way costs more.
+    // group is packed without testing it first: a branch that goes either way costs more. Where few
+    // are, a first loop notes the groups that hold any, without a branch, and a second keeps the
+    // first two in range of each without one; only a group with more takes a branch.
     template <typename Set>
     static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
     {
+        constexpr int32_t group = 16;
+        constexpr int32_t groups_at_once = 64;
         const uint32_t lo = range.lo;
         uint32_t span = range.span;
         const __m128i low = _mm_set1_epi32(static_cast<int32_t>(lo));
         __m128i limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
-        const auto outside = [&](int32_t i) { return _mm_cmpgt_epi32(_mm_sub_epi32(load4(b + i), low), limit); };
-        const bool often = expected > static_cast<uint32_t>(m) / 16;
+        const auto outside = [&](const int32_t* p) {
+            return static_cast<uint32_t>(
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_sub_epi32(load4(p), low), limit))));
+        };
         Batch batch;
         uint32_t n = 0;
         int32_t i = 0;
-        for (; m - i >= 16; i += 16) {
-            const __m128i all_outside = _mm_and_si128(_mm_and_si128(outside(i), outside(i + 4)),
-                                                      _mm_and_si128(outside(i + 8), outside(i + 12)));
-            if (!often && _mm_movemask_epi8(all_outside) == 0xFFFF) continue;
-            for (int32_t k = 0; k < 16; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
-            if (n < scan_batch) continue;
-            if (batch.hand_over_full(n, set)) return true;
-            if (set.span() != span) {
-                span = set.span();
-                limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
+        const bool often = expected > static_cast<uint32_t>(m) / 4;
+        if (often) {
+            for (; m - i >= group; i += group) {
+                for (int32_t k = 0; k < group; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
+                if (n < scan_batch) continue;
+                if (batch.hand_over_full(n, set)) return true;
+                if (set.span() != span) {
+                    span = set.span();
+                    limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
+                }
+            }
+            return batch.finish(b + i, m - i, lo, n, set);
+        }
+        int32_t noted[groups_at_once];
+        while (m - i >= group) {
+            int32_t held = 0;
+            const int32_t end = i + group * std::min(groups_at_once, (m - i) / group);
+            for (; i < end; i += group) {
+                noted[held] = i;
+                held += (outside(b + i) & outside(b + i + 4) & outside(b + i + 8) & outside(b + i + 12)) != 0xF ? 1 : 0;
+            }
+            for (int32_t g = 0; g < held; ++g) {
+                const int32_t* const x = b + noted[g];
+                const uint32_t inside =
+                    ~(outside(x) | outside(x + 4) << 4 | outside(x + 8) << 8 | outside(x + 12) << 12) & 0xFFFFU;
+                // With a bit past the group's set, the lowest set bit of no bits is 16, which the mask
+                // takes back into the group.
+                uint32_t rest = inside;
+                batch.x[n] = x[__builtin_ctz(rest | 0x1'0000U) & 15];
+                rest &= rest - 1;
+                batch.x[n + 1] = x[__builtin_ctz(rest | 0x1'0000U) & 15];
+                rest &= rest - 1;
+                n += (inside != 0 ? 1U : 0U) + ((inside & (inside - 1)) != 0 ? 1U : 0U);
+                for (; rest != 0; rest &= rest - 1) [[unlikely]] batch.x[n++] = x[__builtin_ctz(rest)];
+                if (n < scan_batch) continue;
+                if (batch.hand_over_full(n, set)) return true;
+                if (set.span() != span) {
+                    span = set.span();
+                    limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
+                }
             }
         }
         return batch.finish(b + i, m - i, lo, n, set);

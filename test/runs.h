@@ -1,5 +1,5 @@
 // Runs for the function tests and the benchmark: distinct values at random, and patterns of
-// distinct values that are hard for erinevad's histograms, hash sets and sortedness test.
+// distinct values that could be hard for a range of values, a hash or a sortedness test.
 #pragma once
 
 #include <algorithm>
@@ -47,81 +47,9 @@ inline std::uint32_t inverse(std::uint32_t odd)
     return x;
 }
 
-// erinevad's two hashes, as the attacks on them need them: the quick one multiplies by this odd
-// constant, the mixing one is MurmurHash3's finalizer.
+// A constant of the kind that multiplicative hashes use: multiples of its inverse all start in a
+// hash table's first slot.
 constexpr std::uint32_t quick_hash_constant = 0x9E37'79B1U;
-
-inline std::uint32_t mixing_hash(std::uint32_t key)
-{
-    key ^= key >> 16;
-    key *= 0x85EB'CA6BU;
-    key ^= key >> 13;
-    key *= 0xC2B2'AE35U;
-    return key ^ (key >> 16);
-}
-
-// y = x ^ (y >> shift), undone for values below 2^bits: each step holds shift more of y's bits,
-// from the top.
-inline std::uint32_t undo_shift(std::uint32_t x, int shift, unsigned bits = 32)
-{
-    std::uint32_t y = x;
-    for (auto known = static_cast<unsigned>(shift); known < bits; known += static_cast<unsigned>(shift))
-        y = x ^ (y >> shift);
-    return y;
-}
-
-// The key whose mixing hash is hash: each step of the finalizer undone.
-inline std::uint32_t unmixed(std::uint32_t hash)
-{
-    hash = undo_shift(hash, 16);
-    hash *= inverse(0xC2B2'AE35U);
-    hash = undo_shift(hash, 13);
-    hash *= inverse(0x85EB'CA6BU);
-    return undo_shift(hash, 16);
-}
-
-// The compact set's bijection of offsets below 2^bits, whose high bits pick an offset's home
-// bucket and whose low 16 bits are its entry, and the partner of an entry in a set of 2^bucket_bits
-// buckets: its guest bucket lies that many buckets after its home one.
-inline std::uint32_t compact_mix(std::uint32_t offset, int bits)
-{
-    const std::uint32_t mask = (1U << bits) - 1;
-    std::uint32_t y = offset * quick_hash_constant & mask;
-    y ^= y >> (bits / 2);
-    return y * 0x85EB'CA6BU & mask;
-}
-
-inline std::uint32_t compact_unmix(std::uint32_t mixed, int bits)
-{
-    const std::uint32_t mask = (1U << bits) - 1;
-    std::uint32_t y = mixed * inverse(0x85EB'CA6BU) & mask;
-    y = undo_shift(y, bits / 2, static_cast<unsigned>(bits));
-    return y * inverse(quick_hash_constant) & mask;
-}
-
-inline std::uint32_t compact_partner(std::uint32_t entry, int bucket_bits)
-{
-    const std::uint64_t buckets = std::uint64_t{1} << bucket_bits;
-    const std::uint32_t hashed = entry * quick_hash_constant;
-    const std::uint64_t scaled = static_cast<std::uint64_t>(hashed) * (buckets - 1);
-    return 1 + static_cast<std::uint32_t>(scaled >> 32);
-}
-
-// how_many offsets below 2^(16 + bucket_bits), and below below, that all have the same home
-// bucket and the same other one, so that they crowd one pair of a compact set's buckets.
-inline std::vector<std::uint32_t> crowding_one_bucket_pair(std::size_t how_many, int bucket_bits,
-                                                           std::uint32_t below = 0xFFFF'FFFFU)
-{
-    constexpr std::uint32_t home = 1;
-    std::vector<std::uint32_t> offsets;
-    const std::uint32_t partner = compact_partner(0, bucket_bits);
-    for (std::uint32_t entry = 0; entry <= 0xFFFF && offsets.size() < how_many; ++entry)
-        if (compact_partner(entry, bucket_bits) == partner) {
-            const std::uint32_t offset = compact_unmix(home << 16 | entry, 16 + bucket_bits);
-            if (offset < below) offsets.push_back(offset);
-        }
-    return offsets;
-}
 
 inline std::vector<std::int32_t> from(std::size_t length, const std::function<std::int64_t(std::size_t)>& value)
 {
