@@ -3,7 +3,7 @@
 //
 // This file is the program: which code each function takes, the three functions, and the report.
 // The code itself lives in src/, a header for each job (see each header's first lines).
-#include "src/functions.h"
+#include "include/array-report/functions.h"
 
 #include <cstdint>
 
@@ -82,17 +82,17 @@ static bool distinct(const int32_t* b, int32_t m)
 #endif
 }
 
-int32_t summa(const int32_t* a, int32_t n)
+ARRAY_REPORT_NODISCARD int32_t summa(const int32_t* a, int32_t n) noexcept
 {
     return static_cast<int32_t>(sum(a, n));
 }
 
-int32_t korrutis(const int32_t* a, int32_t n)
+ARRAY_REPORT_NODISCARD int32_t korrutis(const int32_t* a, int32_t n) noexcept
 {
     return static_cast<int32_t>(product(a, n));
 }
 
-bool erinevad(const int32_t* b, int32_t m)
+ARRAY_REPORT_NODISCARD bool erinevad(const int32_t* b, int32_t m) noexcept
 {
     return distinct(b, m);
 }

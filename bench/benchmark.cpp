@@ -26,17 +26,18 @@
 #include <hwy/contrib/sort/vqsort.h>
 #endif
 
+#include <array-report/functions.h>
+
 #include "attacks.h"
-#include "functions.h"
 #include "runs.h"
 #include "verdict.h"
 
 // erinevad's narrower code paths, built under names of their own for this benchmark.
 #ifdef ARRAY_REPORT_BENCHMARK_SSE2
-bool erinevad_sse2(const std::int32_t* b, std::int32_t m);
+bool erinevad_sse2(const std::int32_t* b, std::int32_t m) noexcept;
 #endif
 #ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
-bool erinevad_portable(const std::int32_t* b, std::int32_t m);
+bool erinevad_portable(const std::int32_t* b, std::int32_t m) noexcept;
 #endif
 
 namespace {

@@ -2,7 +2,7 @@
 # packages hold: on Linux the program, its man page, the README and the licence in the usual
 # places; in the Windows ZIP the .exe under bin/ and, at the top beside bin/, a README and the
 # licence as text with CR LF line ends, for the people who unpack it. The development component,
-# which `cmake --install` adds: the three functions as a static library with their header, a
+# which `cmake --install` adds: the three functions as a static library with their headers, a
 # CMake package (find_package(array-report CONFIG) gives array-report::functions) and a pkg-config
 # file.
 include(CMakePackageConfigHelpers)
@@ -11,7 +11,8 @@ install(TARGETS array-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(TARGETS array_report_functions_widest EXPORT array-report-targets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES src/functions.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/array-report COMPONENT development)
+install(FILES include/array-report/functions.h ${PROJECT_BINARY_DIR}/include/array-report/version.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/array-report COMPONENT development)
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/array-report)
 install(EXPORT array-report-targets NAMESPACE array-report:: DESTINATION ${package_dir}
     FILE array-report-targets.cmake COMPONENT development)

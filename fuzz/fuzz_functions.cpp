@@ -7,7 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "functions.h"
+#include <array-report/functions.h>
+
 #include "oracles.h"
 
 namespace {

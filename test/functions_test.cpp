@@ -22,7 +22,8 @@
 #include <pthread.h>
 #endif
 
-#include "functions.h"
+#include <array-report/functions.h>
+
 #include "oracles.h"
 #include "runs.h"
 #include "tuning.h"
