@@ -1,20 +1,35 @@
-# Installs the build into a fresh prefix, builds test/consumer against it the way its users
-# would (WAY=cmake: find_package; WAY=pkg-config: make with pkg-config's flags), and runs it.
-# cmake -DBUILD=... -DCONSUMER=... -DWORK=... -DCXX=... -DWAY=cmake|pkg-config [-DMAKE=... -DLIBDIR=...] -P
-set(expected "-2147352573 0 0\n-2147418109 1 1\n")
+# Builds test/consumer, a program of somebody else's, against the library the way its users would,
+# runs it and checks its answers and the version it reports, in C++11. WAY=cmake and
+# WAY=pkg-config install the build into a fresh prefix first and build against that (find_package;
+# make with pkg-config's flags). WAY=fetchcontent and WAY=subdirectory build test/consumer-parent,
+# which takes these sources in (FetchContent from the local folder; add_subdirectory), and check
+# that they gave it the library alone: no build type, no test, no CPack configuration, no program
+# of ours built by default or installed.
+# cmake -DBUILD=... -DCONSUMER=... -DWORK=... -DCXX=... -DVERSION=... -DWAY=cmake|pkg-config
+#       [-DMAKE=... -DLIBDIR=...] -P
+# cmake -DSOURCE=... -DPARENT=... -DWORK=... -DCXX=... -DVERSION=... -DWAY=fetchcontent|subdirectory -P
+set(expected "-2147352573 0 0\n-2147418109 1 1\n${VERSION} 201103\n")
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "failed (${status}): ${ARGN}\n${output}")
     endif()
+    set(output "${output}" PARENT_SCOPE)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
-run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
-if(NOT EXISTS ${prefix}/include/array-report/functions.h)
-    message(FATAL_ERROR "no include/array-report/functions.h in ${prefix}")
+# A parent that sets no build type has none, whatever the environment says.
+unset(ENV{CMAKE_BUILD_TYPE})
+
+if(WAY STREQUAL "cmake" OR WAY STREQUAL "pkg-config")
+    run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
+    foreach(header IN ITEMS functions.h version.h)
+        if(NOT EXISTS ${prefix}/include/array-report/${header})
+            message(FATAL_ERROR "no include/array-report/${header} in ${prefix}")
+        endif()
+    endforeach()
 endif()
 
 if(WAY STREQUAL "cmake")
@@ -25,12 +40,43 @@ elseif(WAY STREQUAL "pkg-config")
     set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
     set(program ${WORK}/consumer)
     run(${MAKE} -C ${CONSUMER} CXX=${CXX} OUT=${program})
+elseif(WAY STREQUAL "fetchcontent" OR WAY STREQUAL "subdirectory")
+    set(build ${WORK}/build)
+    run(${CMAKE_COMMAND} -S ${PARENT} -B ${build} -DCMAKE_CXX_COMPILER=${CXX} -DARRAY_REPORT_SOURCE_DIR=${SOURCE}
+        -DARRAY_REPORT_WAY=${WAY})
+    run(${CMAKE_COMMAND} --build ${build})
+    set(program ${build}/consumer)
+
+    file(STRINGS ${build}/CMakeCache.txt build_type REGEX "^CMAKE_BUILD_TYPE:")
+    if(NOT build_type MATCHES "^CMAKE_BUILD_TYPE:[A-Z]+=$")
+        message(FATAL_ERROR "${WAY}: the parent's build type is set: ${build_type}")
+    endif()
+    file(GLOB_RECURSE cpack_files ${build}/CPack*Config.cmake)
+    if(cpack_files)
+        message(FATAL_ERROR "${WAY}: a CPack configuration in the parent's build: ${cpack_files}")
+    endif()
+    file(GLOB_RECURSE programs ${build}/array-report ${build}/array-report.exe)
+    if(programs)
+        message(FATAL_ERROR "${WAY}: the parent's default build built our program: ${programs}")
+    endif()
+    # The parent's one test, and none of ours.
+    run(${CMAKE_CTEST_COMMAND} --test-dir ${build} --show-only=json-v1)
+    string(JSON tests LENGTH "${output}" tests)
+    if(NOT tests EQUAL 1)
+        message(FATAL_ERROR "${WAY}: the parent has ${tests} tests where it has one of its own:\n${output}")
+    endif()
+    # The parent's install holds its own program and nothing of ours.
+    run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
+    file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
+    if(NOT installed STREQUAL "bin/consumer")
+        message(FATAL_ERROR "${WAY}: the parent's install holds more than bin/consumer: ${installed}")
+    endif()
 else()
-    message(FATAL_ERROR "WAY must be cmake or pkg-config")
+    message(FATAL_ERROR "WAY must be cmake, pkg-config, fetchcontent or subdirectory")
 endif()
 
 execute_process(COMMAND ${program} RESULT_VARIABLE status OUTPUT_VARIABLE output)
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
     message(FATAL_ERROR "${program}: status ${status}, output:\n${output}expected:\n${expected}")
 endif()
-message(STATUS "${WAY}: the consumer built against the installed library and printed the expected answers")
+message(STATUS "${WAY}: the consumer built against the library, in C++11, and printed the expected answers and version")
