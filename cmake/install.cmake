@@ -1,6 +1,6 @@
 # What `cmake --install` and the packages hold. The runtime component (ARRAY_REPORT_PACKAGE), which
-# is all that the packages hold: on Linux the program, its man page, the README and the
-# licence in the usual places; in the Windows ZIP the .exe under bin/ and, at
+# is all that the packages hold: on Linux the program, its man page, a README for those who
+# installed it and the licence in the usual places; in the Windows ZIP the .exe under bin/ and, at
 # the top beside bin/, a README and the licence as text with CR LF line ends, for the people who
 # unpack it. The development component (ARRAY_REPORT_INSTALL), which `cmake --install` adds: the
 # three functions as a static library with their headers, a CMake package
@@ -33,7 +33,8 @@ if(ARRAY_REPORT_INSTALL)
         COMPONENT development)
 endif()
 
-# The man page is made in every build, for its test.
+# The man page is made in every build, for its test; the README that installs is the package's
+# (docs/README.package.md), not the developers' front page.
 if(WIN32)
     configure_file(windows/README.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
     file(READ LICENSE licence)
@@ -41,6 +42,7 @@ if(WIN32)
     set(runtime_documents ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt)
 else()
     configure_file(docs/array-report.1.in ${CMAKE_CURRENT_BINARY_DIR}/array-report.1 @ONLY)
+    configure_file(docs/README.package.md ${CMAKE_CURRENT_BINARY_DIR}/README.md @ONLY)
 endif()
 if(ARRAY_REPORT_PACKAGE)
     install(TARGETS array-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -48,7 +50,7 @@ if(ARRAY_REPORT_PACKAGE)
         install(FILES ${runtime_documents} DESTINATION .)
     else()
         install(FILES ${CMAKE_CURRENT_BINARY_DIR}/array-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-        install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
     endif()
 endif()
 if(NOT PROJECT_IS_TOP_LEVEL OR NOT ARRAY_REPORT_PACKAGE)
