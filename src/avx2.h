@@ -276,7 +276,7 @@ struct avx2_scan {
     }
 
     // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
-    // each d, sixteen or eight of them at a time; the loads reach up to 63 words past e.
+    // each d, sixteen or eight of them at a time; the loads reach up to n + 7 words past the last.
     [[gnu::target("avx2")]] static bool has_equal_pair(const uint16_t* e, uint32_t n)
     {
         const __m256i first = load(e);

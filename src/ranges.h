@@ -363,13 +363,13 @@ template <typename Scan>
 }
 
 // The scratch lives in this call's frame: nothing is allocated, and nothing is kept from one call
-// to the next. The words past it are read, never written, by vector code.
+// to the next.
 template <typename Scan, typename Word>
 [[gnu::noinline]] bool sub_buckets_distinct(const int32_t* b, int32_t m, uint32_t lo, uint32_t span)
 {
     // Zeroed once, so that the vector code reads no word that was never written.
-    Word words[scratch_words<Word> + read_past_words<Word>];
-    fill(words, words + scratch_words<Word> + read_past_words<Word>, Word{0});
+    Word words[scratch_words<Word>];
+    fill(words, words + scratch_words<Word>, Word{0});
     return sub_buckets_distinct<Scan, Word>(b, m, words, lo, span, static_cast<uint32_t>(m));
 }
 

@@ -135,8 +135,8 @@ struct sse2_scan {
     }
 
     // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
-    // each d, a vector of them at a time, as many vectors as they fill; the loads reach up to 63
-    // words past e.
+    // each d, a vector of them at a time, as many vectors as they fill; the loads reach up to n + 7
+    // words past the last.
     static bool has_equal_pair(const uint16_t* e, uint32_t n)
     {
         const auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
