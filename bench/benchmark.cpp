@@ -1,12 +1,15 @@
 // Times summa, korrutis and erinevad against the standard library, memchr, the plain nested loop,
 // sorted copies and hash sets, and prints each ratio with its spread over the rounds and its
 // verdict against its target; exits with status 2 when a target is MISSED. --results=FILE also
-// writes every ratio and every benchmark's time per call there, as JSON. How a verdict is reached,
-// and what the peers are, is told in docs/benchmarks.md, which tools/benchmark writes.
+// writes every ratio, every benchmark's time per call and every pool of runs there, as JSON. How
+// the benchmark measures, what the peers are and how a verdict is reached is told in
+// docs/benchmarks.md, which tools/benchmark writes from docs/benchmarks.md.in.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +32,14 @@
 #include <array-report/functions.h>
 
 #include "attacks.h"
+#include "pool.h"
 #include "runs.h"
 #include "verdict.h"
 
-// erinevad's narrower code paths, built under names of their own for this benchmark.
+// erinevad's other code paths, built under names of their own for this benchmark.
+#ifdef ARRAY_REPORT_BENCHMARK_AVX2
+bool erinevad_avx2(const std::int32_t* b, std::int32_t m) noexcept;
+#endif
 #ifdef ARRAY_REPORT_BENCHMARK_SSE2
 bool erinevad_sse2(const std::int32_t* b, std::int32_t m) noexcept;
 #endif
@@ -42,46 +49,72 @@ bool erinevad_portable(const std::int32_t* b, std::int32_t m) noexcept;
 
 namespace {
 
-// Runs start on a 64-byte boundary, so that every function meets the same alignment.
-class Run {
-public:
-    explicit Run(std::vector<std::int32_t> values) : storage_(values.size() + 16)
-    {
-        const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
-        first_ = storage_.data() + (64 - address % 64) % 64 / sizeof(std::int32_t);
-        std::copy(values.begin(), values.end(), first_);
-        count_ = static_cast<std::int32_t>(values.size());
-    }
-    const std::int32_t* first() const { return first_; }
-    std::int32_t count() const { return count_; }
-
-private:
-    std::vector<std::int32_t> storage_;
-    std::int32_t* first_ = nullptr;
-    std::int32_t count_ = 0;
-};
-
-// Distinct values written in base 255, so that no byte is 0xFF: memchr looks for one in vain and
-// reads every byte.
-std::vector<std::int32_t> distinct_values(std::int64_t length)
+// Distinct values written in base 255, so that no byte is 0xFF (memchr looks for one in vain and
+// reads every byte): the numbers first, first + 1, ... in that base.
+std::vector<std::int32_t> distinct_values(std::size_t first, std::size_t length)
 {
-    std::vector<std::int32_t> values(static_cast<std::size_t>(length));
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    std::vector<std::int32_t> values(length);
+    for (std::size_t i = 0; i < length; ++i) {
         std::uint32_t value = 0;
-        for (std::size_t rest = i, shift = 0; rest != 0; rest /= 255, shift += 8)
+        for (std::size_t rest = first + i, shift = 0; rest != 0; rest /= 255, shift += 8)
             value |= static_cast<std::uint32_t>(rest % 255) << shift;
         values[i] = static_cast<std::int32_t>(value);
     }
     return values;
 }
 
-// The same values in an order that a sort has to work on.
-std::vector<std::int32_t> shuffled_values(std::int64_t length)
+// Distinct values drawn at random from all of int32_t: the run that runs::sparse_run gives for the
+// same seed (the first length distinct draws of std::mt19937), found with a sort instead of a hash
+// set, which takes seconds at a few million elements.
+std::vector<std::int32_t> spread_values(std::size_t length, std::uint32_t seed)
 {
-    std::vector<std::int32_t> values = distinct_values(length);
-    std::mt19937 random(20261220);
-    std::shuffle(values.begin(), values.end(), random);
-    return values;
+    std::mt19937 random(seed);
+    std::vector<std::int32_t> run(length);
+    for (std::int32_t& x : run) x = static_cast<std::int32_t>(random());
+    std::vector<std::int32_t> sorted = run;
+    std::sort(sorted.begin(), sorted.end());
+    // The values drawn more than once, a few thousand at most: all but the first draw of each go.
+    std::vector<std::int32_t> repeated;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] == sorted[i - 1] && (repeated.empty() || repeated.back() != sorted[i]))
+            repeated.push_back(sorted[i]);
+    if (repeated.empty()) return run;
+    std::vector<bool> met(repeated.size(), false);
+    std::size_t kept = 0;
+    for (const std::int32_t x : run) {
+        const auto at = std::lower_bound(repeated.begin(), repeated.end(), x);
+        if (at != repeated.end() && *at == x) {
+            const auto k = static_cast<std::size_t>(at - repeated.begin());
+            if (met[k]) continue;
+            met[k] = true;
+        }
+        run[kept++] = x;
+    }
+    run.resize(kept);
+    // Then the draws that follow, each kept unless drawn before.
+    std::vector<std::int32_t> later;
+    while (run.size() < length) {
+        const auto x = static_cast<std::int32_t>(random());
+        if (std::binary_search(sorted.begin(), sorted.end(), x) ||
+            std::find(later.begin(), later.end(), x) != later.end())
+            continue;
+        later.push_back(x);
+        run.push_back(x);
+    }
+    return run;
+}
+
+// Whether a run's values come in no order: about half of its steps go down. A pattern in random
+// order is the same pattern in any other; one whose order is part of it (rising, falling, steps of
+// one size) is not.
+bool in_random_order(const std::vector<std::int32_t>& run)
+{
+    if (run.size() < 64) return false;
+    std::size_t down = 0;
+    for (std::size_t i = 1; i < run.size(); ++i)
+        if (run[i] < run[i - 1]) ++down;
+    const double fraction = static_cast<double>(down) / static_cast<double>(run.size() - 1);
+    return fraction > 0.4 && fraction < 0.6;
 }
 
 // The other ways, each compiled out of line as ours are and called through the same signature.
@@ -168,44 +201,119 @@ void settle_allocator()
     benchmark::DoNotOptimize(block.data());
 }
 
-template <typename Result>
-void time_calls(benchmark::State& state, Result (*function)(const std::int32_t*, std::int32_t), const Run& run)
+// How the runs of a pool differ from one another, by kind, for the results file.
+const char* const next_numbers = "the next stretch of the base-255 numbers for each run";
+const char* const shuffled_anew = "the same values, shuffled with a different seed for each run";
+const char* const from_seeds = "drawn with a different seed for each run";
+const char* const reshuffled = "the pattern's values, reshuffled with a different seed for each run";
+const char* const copied = "copies of the pattern, whose order is part of it";
+
+struct PoolEntry {
+    pools::Pool pool;
+    std::string varied;  // one of the above
+};
+
+// The runs of a pool of a kind and length: distinct, shuffled, equal_first_pair, sparse, or the
+// name of a pattern of runs.h or attacks.h.
+PoolEntry make_pool(const std::string& kind, std::size_t length)
 {
-    for (auto _ : state) {
-        const std::int32_t* first = run.first();
-        benchmark::DoNotOptimize(first);
-        benchmark::DoNotOptimize(function(first, run.count()));
-    }
-    state.SetItemsProcessed(state.iterations() * run.count());
-    settle_allocator();
+    const std::size_t how_many = pools::runs_for(length);
+    if (kind == "distinct" || kind == "equal_first_pair")
+        return {pools::Pool(how_many,
+                            [&kind, length](std::size_t j) {
+                                std::vector<std::int32_t> values = distinct_values(j * length, length);
+                                if (kind == "equal_first_pair") values[1] = values[0];
+                                return values;
+                            }),
+                next_numbers};
+    if (kind == "shuffled")
+        return {pools::Pool(how_many,
+                            [length](std::size_t j) {
+                                return runs::shuffled(distinct_values(0, length),
+                                                      20261220U + static_cast<std::uint32_t>(j));
+                            }),
+                shuffled_anew};
+    if (kind == "sparse")
+        return {
+            pools::Pool(how_many,
+                        [length](std::size_t j) { return spread_values(length, 7U + static_cast<std::uint32_t>(j)); }),
+            from_seeds};
+    const std::vector<std::int32_t> pattern = runs::any_pattern_named(kind).make(length);
+    const bool random_order = in_random_order(pattern);
+    return {pools::Pool(how_many,
+                        [&pattern, random_order](std::size_t j) {
+                            return j == 0 || !random_order
+                                       ? pattern
+                                       : runs::shuffled(pattern, 1000U + static_cast<std::uint32_t>(j));
+                        }),
+            random_order ? reshuffled : copied};
 }
 
-// One run of each kind and length for all benchmarks, so that ours and the others read the same
-// addresses: at a few elements, where a run lies against the stack decides a cycle or two. A kind
-// is distinct, shuffled, equal_first_pair, or the name of a hostile pattern.
-const Run& shared_run(const std::string& kind, std::int64_t length)
+// The pools, built the first time a benchmark asks for one (outside its timed loop) and kept for
+// the others that ask for the same kind and length, so that ours and the others read the same runs
+// at the same addresses: at a few elements, where a run lies decides a cycle or two.
+std::map<std::pair<std::string, std::int64_t>, PoolEntry>& all_pools()
 {
-    static std::map<std::pair<std::string, std::int64_t>, Run> runs;
+    static std::map<std::pair<std::string, std::int64_t>, PoolEntry> built;
+    return built;
+}
+
+const pools::Pool& shared_pool(const std::string& kind, std::int64_t length)
+{
+    auto& built = all_pools();
     const auto key = std::make_pair(kind, length);
-    auto found = runs.find(key);
-    if (found == runs.end()) {
-        std::vector<std::int32_t> values;
-        if (kind == "shuffled")
-            values = shuffled_values(length);
-        else if (kind == "distinct" || kind == "equal_first_pair")
-            values = distinct_values(length);
-        else
-            values = runs::any_pattern_named(kind).make(static_cast<std::size_t>(length));
-        if (kind == "equal_first_pair") values[1] = values[0];
-        found = runs.emplace(key, Run(values)).first;
+    auto found = built.find(key);
+    if (found == built.end()) found = built.emplace(key, make_pool(kind, static_cast<std::size_t>(length))).first;
+    return found->second.pool;
+}
+
+// Each call takes the next run of the pool, from the first, around and around.
+template <typename Result>
+void time_calls(benchmark::State& state, Result (*function)(const std::int32_t*, std::int32_t), const pools::Pool& pool)
+{
+    const auto count = static_cast<std::int32_t>(pool.length());
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const std::int32_t* first = pool.run(next);
+        benchmark::DoNotOptimize(first);
+        benchmark::DoNotOptimize(function(first, count));
+        if (++next == pool.runs()) next = 0;
     }
-    return found->second;
+    state.SetItemsProcessed(state.iterations() * count);
+    settle_allocator();
 }
 
 template <typename Result>
 void over(benchmark::State& state, const std::string& kind, Result (*function)(const std::int32_t*, std::int32_t))
 {
-    time_calls(state, function, shared_run(kind, state.range(0)));
+    time_calls(state, function, shared_pool(kind, state.range(0)));
+}
+
+#if defined(__x86_64__)
+constexpr bool windows_build = false;
+#else
+constexpr bool windows_build = true;
+#endif
+
+// Which vector extensions this CPU has, for the benchmarks and targets that depend on them.
+bool cpu_has(const std::string& extension)
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    // Only the 64-bit build has AVX-512 code.
+    if (extension == "AVX-512")
+        return sizeof(void*) == 8 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    if (extension == "AVX2") return __builtin_cpu_supports("avx2");
+    if (extension == "SSE2") return __builtin_cpu_supports("sse2");
+#endif
+    return extension.empty();
+}
+
+// The widest code that the shipped erinevad takes on this CPU, in this build.
+std::string widest_path()
+{
+    for (const char* extension : {"AVX-512", "AVX2", "SSE2"})
+        if (cpu_has(extension)) return extension;
+    return "portable";
 }
 
 constexpr std::int64_t large = 1 << 20;
@@ -214,37 +322,43 @@ const std::vector<std::int64_t> long_sizes = {4096, large};
 // Below the crossover erinevad compares pairs; the largest of these is just below it.
 const std::vector<std::int64_t> pair_sizes = {4, 16, 64, 192};
 const std::vector<std::int64_t> set_sizes = {256, 1024, 4096, 16384, 65536, large};
-const std::vector<std::int64_t> hostile_sizes = {65536, large};
-// The speed chart's lengths, a superset of the targets' lengths above.
+// The hostile patterns and the attacks. The 32-bit build, which only records their ratios, takes
+// them at 64 Ki alone: a pool of a million elements takes 64 MiB of its address space.
+const std::vector<std::int64_t> hostile_sizes =
+    windows_build ? std::vector<std::int64_t>{65536} : std::vector<std::int64_t>{65536, large};
+// Values spread over all of int32_t, against every peer: the targets of the widest path lie at
+// 4 Ki to 1 Mi, that against a sorted copy at 4 Mi, which the 32-bit build leaves out (a pool of
+// 16 runs of it takes 256 MiB).
+const std::vector<std::int64_t> spread_sizes =
+    windows_build ? std::vector<std::int64_t>{256, 1024, 4096, 16384, 65536, 262144, large}
+                  : std::vector<std::int64_t>{256, 1024, 4096, 16384, 65536, 262144, large, 4 * large};
+const std::vector<std::int64_t> spread_target_sizes = {4096, 16384, 65536, 262144, large};
+// The speed chart's lengths, a superset of the targets' lengths above. The hash set that allocates
+// a node per element stops at a million, where a round of it takes a tenth of a second.
 const std::vector<std::int64_t> chart_fold_sizes = {4, 16, 64, 256, 4096, 65536, large};
 const std::vector<std::int64_t> chart_set_sizes = {256, 1024, 4096, 16384, 65536, 262144, large};
-// Past a million values spread over all of int32_t a sort of a copy pulls ahead; the hash set that
-// allocates a node per element is left out there, where a round of it would take seconds.
-const std::vector<std::int64_t> chart_spread_sizes = {256,    1024,  4096,      16384,     65536,
-                                                      262144, large, 4 * large, 16 * large};
 // Either side of the crossover from comparing pairs to checking ranges, with AVX2.
 const std::vector<std::int64_t> crossover_sizes = {255, 256};
-// The hostile patterns timed, by their names in runs.h, and the attacks of attacks.h.
+// The hostile patterns timed, by their names in runs.h (its sparse values are the spread values
+// above, with targets of their own).
 const std::vector<std::string> hostile_kinds = {
-    "rising",        "falling", "shared low bits", "shared high bits", "clusters", "both ends of int32_t",
-    "one hash slot", "sparse",
-};
-const std::vector<std::string> attack_kinds = {
-    "every bucket one over a table",
-    "every other bucket one over a table",
-    "every bucket one over a compact set",
-    "every bucket one over two compact sets a level down",
-    "buckets of twice a table",
-    "alternating bucket counts",
-    "one slot under both hashes",
-    "crowding the first compact set",
+    "rising", "falling", "shared low bits", "shared high bits", "clusters", "both ends of int32_t", "one hash slot",
 };
 
-// A benchmark's name, with its spaces made underscores: its function, and @ and the kind of run
-// where that is not the usual one.
+// The attacks of attacks.h, every one that it lists, by name.
+std::vector<std::string> attack_kinds()
+{
+    std::vector<std::string> kinds;
+    for (const runs::Pattern& pattern : runs::attack_patterns()) kinds.emplace_back(pattern.name);
+    return kinds;
+}
+
+// A benchmark's name, with its spaces and any other character that is no letter, digit, @, -, _
+// or / made an underscore: its function, and @ and the kind of run where that is not the usual one.
 std::string benchmark_name(std::string name)
 {
-    std::replace(name.begin(), name.end(), ' ', '_');
+    for (char& c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '@' && c != '-' && c != '_' && c != '/') c = '_';
     return name;
 }
 
@@ -281,9 +395,9 @@ std::map<std::string, Timed> register_all()
     };
     // clang-format on
     // Every way of erinevad's users on dense values (shuffled) and on values spread over all of
-    // int32_t (sparse, also a hostile pattern), for the chart.
+    // int32_t (sparse), for the targets and the chart.
     for (const std::string kind : {"shuffled", "sparse"}) {
-        const std::vector<std::int64_t>& sizes = kind == "sparse" ? chart_spread_sizes : chart_set_sizes;
+        const std::vector<std::int64_t>& sizes = kind == "sparse" ? spread_sizes : chart_set_sizes;
         entries.push_back({"erinevad", kind, timing(erinevad), sizes});
         entries.push_back({"sort_copy", kind, timing(sort_copy), sizes});
         entries.push_back({"unordered_set", kind, timing(unordered_set_distinct), chart_set_sizes});
@@ -296,22 +410,35 @@ std::map<std::string, Timed> register_all()
     }
     for (const std::string kind : {"shuffled", "sparse"})
         entries.push_back({"erinevad", kind, timing(erinevad), crossover_sizes});
-    for (const std::vector<std::string>* kinds : {&hostile_kinds, &attack_kinds})
-        for (const std::string& kind : *kinds) {
+    for (const std::vector<std::string>& kinds : {hostile_kinds, attack_kinds()})
+        for (const std::string& kind : kinds) {
             entries.push_back({"erinevad", kind, timing(erinevad), hostile_sizes});
             entries.push_back({"sort_copy", kind, timing(sort_copy), hostile_sizes});
         }
-    // The narrower paths on spread values and the attacks, at a million elements.
-    std::vector<std::pair<std::string, bool (*)(const std::int32_t*, std::int32_t)>> paths;
+    // erinevad's other paths, built once more: the AVX2 path, where the CPU has AVX-512 and so it
+    // is not the widest, on spread values at the widest path's lengths; the SSE2 and portable
+    // paths on spread values and, in the 64-bit build, on every attack, at a million elements.
+    struct Path {
+        std::string function;
+        bool (*path)(const std::int32_t*, std::int32_t);
+        std::vector<std::int64_t> sizes;
+        bool attacks;
+    };
+    std::vector<Path> paths;
+#ifdef ARRAY_REPORT_BENCHMARK_AVX2
+    if (cpu_has("AVX-512")) paths.push_back({"erinevad_avx2", erinevad_avx2, spread_target_sizes, false});
+#endif
 #ifdef ARRAY_REPORT_BENCHMARK_SSE2
-    paths.emplace_back("erinevad_sse2", erinevad_sse2);
+    paths.push_back({"erinevad_sse2", erinevad_sse2, {large}, !windows_build});
 #endif
 #ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
-    paths.emplace_back("erinevad_portable", erinevad_portable);
+    paths.push_back({"erinevad_portable", erinevad_portable, {large}, !windows_build});
 #endif
-    for (const auto& [function, path] : paths) {
-        entries.push_back({function, "sparse", timing(path), {large}});
-        for (const std::string& kind : attack_kinds) entries.push_back({function, kind, timing(path), {large}});
+    for (const Path& path : paths) {
+        entries.push_back({path.function, "sparse", timing(path.path), path.sizes});
+        if (path.attacks)
+            for (const std::string& kind : attack_kinds())
+                entries.push_back({path.function, kind, timing(path.path), path.sizes});
     }
     // One benchmark per function, kind and length: a pair listed twice takes the union of lengths.
     std::vector<Entry> merged;
@@ -343,18 +470,6 @@ std::map<std::string, Timed> register_all()
     return timed;
 }
 
-// Which vector extensions this CPU has, for the targets that depend on them.
-bool cpu_has(const std::string& extension)
-{
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    // Only the 64-bit build has AVX-512 code.
-    if (extension == "AVX-512")
-        return sizeof(void*) == 8 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    if (extension == "AVX2") return __builtin_cpu_supports("avx2");
-#endif
-    return extension.empty();
-}
-
 // A target for one ratio, larger being better: at_least, or 0 to record the ratio only. Where a
 // target depends on the CPU, a cell lists one goal per extension, widest first, and the first one
 // that the CPU has counts.
@@ -379,12 +494,6 @@ const Goal& goal_for_this_cpu(const Target& target)
 }
 
 const Goal recorded{0.0, "", "recorded, not a target"};
-
-#if defined(__x86_64__)
-constexpr bool windows_build = false;
-#else
-constexpr bool windows_build = true;
-#endif
 
 // Adds one ratio of ours to the fastest of others, at one size.
 void add_target(std::vector<Target>& list, const std::string& what, std::vector<Goal> goals, const std::string& ours,
@@ -471,37 +580,55 @@ void add_hostile_targets(std::vector<Target>& list)
         for (const std::int64_t size : hostile_sizes)
             add_target(list, "erinevad vs sort of a copy, " + kind, {windows_build ? recorded : beat_sort},
                        "erinevad@" + kind, {"sort_copy@" + kind}, size);
-    // Runs built against the scratch may cost more scans than spread values, within the bound.
-    const Goal half_sort{0.5, "", "an attack on the scratch costs at most twice a sorted copy"};
-    for (const std::string& kind : attack_kinds)
+    // Runs built against the scratch, each that attacks.h lists, on the widest path.
+    const Goal attack_64k{1.5, "", "an attack on the scratch leaves it half as fast again as a sorted copy"};
+    const Goal attack_1m{1.0, "", "an attack on the scratch leaves it no slower than a sorted copy"};
+    for (const std::string& kind : attack_kinds())
         for (const std::int64_t size : hostile_sizes)
             add_target(list, "erinevad vs sort of a copy, " + kind,
                        {windows_build   ? recorded
-                        : size == large ? half_sort
-                                        : beat_sort},
+                        : size == large ? attack_1m
+                                        : attack_64k},
                        "erinevad@" + kind, {"sort_copy@" + kind}, size);
 }
 
 void add_spread_targets(std::vector<Target>& list)
 {
-    // Values spread over all of int32_t, where the compact sets take twice the elements per scan.
-    std::vector<std::string> spread_sets = {"sort_copy@sparse", "unordered_set@sparse"};
+    // Values spread over all of int32_t, on the widest path this CPU has, against each peer alone.
 #ifdef ARRAY_REPORT_HAVE_ABSL
-    spread_sets.emplace_back("flat_hash_set@sparse");
+    const Goal twice_hash_set{2.0, "", "twice as fast as filling a reserved flat_hash_set"};
+    const Goal beat_hash_set{1.5, "", "half as fast again as filling a reserved flat_hash_set"};
+    for (const std::int64_t size : spread_sizes)
+        add_target(
+            list, "erinevad vs flat_hash_set (reserved), spread values",
+            {size == large ? beat_hash_set
+             : std::find(spread_target_sizes.begin(), spread_target_sizes.end(), size) != spread_target_sizes.end()
+                 ? twice_hash_set
+                 : recorded},
+            "erinevad@sparse", {"flat_hash_set@sparse"}, size);
 #endif
-    const Goal beat_spread_sets{1.5, "", "half as fast again as sorting a copy or filling a hash set"};
-    const std::string sets_what =
-        windows_build ? "erinevad vs sort, unordered_set" : "erinevad vs sort, unordered_set, flat_hash_set";
-    add_target(list, sets_what + ", spread values", {windows_build ? recorded : beat_spread_sets}, "erinevad@sparse",
-               spread_sets, large);
 #ifdef ARRAY_REPORT_HAVE_HWY
-    const Goal beat_vqsort{1.0, "", "no slower than a vectorized sort of a copy"};
-    add_target(list, "erinevad vs vqsort of a copy, spread values", {beat_vqsort}, "erinevad@sparse",
-               {"vqsort_copy@sparse"}, large);
+    const Goal thrice_vqsort{3.0, "", "three times as fast as a vectorized sort of a copy"};
+    for (const std::int64_t size : spread_sizes)
+        add_target(list, "erinevad vs vqsort of a copy, spread values",
+                   {std::find(spread_target_sizes.begin(), spread_target_sizes.end(), size) != spread_target_sizes.end()
+                        ? thrice_vqsort
+                        : recorded},
+                   "erinevad@sparse", {"vqsort_copy@sparse"}, size);
 #endif
-    for (const std::int64_t size : {4 * large, 16 * large})
-        add_target(list, "erinevad vs sort of a copy, spread values", {recorded}, "erinevad@sparse",
-                   {"sort_copy@sparse"}, size);
+    // Past a million, a sorted copy; the 32-bit build stops at a million.
+    const Goal beat_sort{1.0, "", "at four million spread values no slower than sorting a copy"};
+    if (!windows_build)
+        add_target(list, "erinevad vs sort of a copy, spread values", {beat_sort}, "erinevad@sparse",
+                   {"sort_copy@sparse"}, 4 * large);
+    // The 32-bit build, which has neither Abseil nor Highway, against a sorted copy and a hash set.
+    if (windows_build) {
+        const Goal thrice_sets{3.0, "", "three times as fast as sorting a copy or filling a hash set"};
+        for (const std::int64_t size : spread_sizes)
+            add_target(list, "erinevad vs sort, unordered_set, spread values",
+                       {size == 4096 || size == 65536 ? thrice_sets : recorded}, "erinevad@sparse",
+                       {"sort_copy@sparse", "unordered_set@sparse"}, size);
+    }
 
     // One element more across the crossover must not cost much more: the ratio is the time at
     // the shorter length over the time at the longer one.
@@ -515,16 +642,28 @@ void add_spread_targets(std::vector<Target>& list)
     }
 }
 
-// The narrower paths, which other CPUs and targets take, against the same sorted copy.
+// The other paths, which other CPUs and targets take: the AVX2 path where the CPU has AVX-512
+// (elsewhere the widest path is AVX2, and the targets above judge it), and the SSE2 and portable
+// paths on any x86 CPU.
 void add_path_targets(std::vector<Target>& list)
 {
+#ifdef ARRAY_REPORT_BENCHMARK_AVX2
+#ifdef ARRAY_REPORT_HAVE_ABSL
+    if (cpu_has("AVX-512")) {
+        const Goal avx2_hash_set{1.5, "AVX-512", "AVX2 alone half as fast again as filling a reserved flat_hash_set"};
+        for (const std::int64_t size : spread_target_sizes)
+            add_target(list, "erinevad on the avx2 path vs flat_hash_set (reserved), spread values", {avx2_hash_set},
+                       "erinevad_avx2@sparse", {"flat_hash_set@sparse"}, size);
+    }
+#endif
+#endif
     std::vector<std::pair<std::string, Goal>> paths;
 #ifdef ARRAY_REPORT_BENCHMARK_SSE2
-    paths.emplace_back("sse2", Goal{1.0, "", "SSE2 alone checks spread values as fast as a sorted copy"});
+    paths.emplace_back("sse2", Goal{2.0, "", "SSE2 alone twice as fast as a sorted copy on spread values"});
 #endif
 #ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
     paths.emplace_back("portable",
-                       Goal{0.5, "", "the portable scan, which compilers vectorize, at half a sorted copy"});
+                       Goal{1.0, "", "the portable scan, which compilers vectorize, as fast as a sorted copy"});
 #endif
     const Goal quarter_sort{0.25, "", "an attack costs the narrower paths at most four sorted copies"};
     for (const auto& [path, spread_goal] : paths) {
@@ -532,9 +671,9 @@ void add_path_targets(std::vector<Target>& list)
         const std::string what = "erinevad on the " + path + " path vs sort of a copy, ";
         add_target(list, what + "spread values", {windows_build ? recorded : spread_goal}, ours + "sparse",
                    {"sort_copy@sparse"}, large);
-        for (const std::string& kind : attack_kinds)
-            add_target(list, what + kind, {windows_build ? recorded : quarter_sort}, std::string(ours).append(kind),
-                       {"sort_copy@" + kind}, large);
+        if (windows_build) continue;
+        for (const std::string& kind : attack_kinds())
+            add_target(list, what + kind, {quarter_sort}, std::string(ours).append(kind), {"sort_copy@" + kind}, large);
     }
 }
 
@@ -615,8 +754,11 @@ public:
         if (file == nullptr) return false;
         std::size_t rounds = 0;
         for (const auto& [name, times] : nanoseconds_) rounds = std::max(rounds, times.size());
-        std::fprintf(file, "{\n  \"build\": %s,\n  \"compiler\": %s,\n  \"rounds\": %zu,\n  \"ratios\": [",
-                     quoted(windows_build ? "i686" : "x86-64").c_str(), quoted(__VERSION__).c_str(), rounds);
+        std::fprintf(file,
+                     "{\n  \"build\": %s,\n  \"compiler\": %s,\n  \"widest_path\": %s,\n  \"rounds\": %zu,\n"
+                     "  \"ratios\": [",
+                     quoted(windows_build ? "i686" : "x86-64").c_str(), quoted(__VERSION__).c_str(),
+                     quoted(widest_path()).c_str(), rounds);
         const char* separator = "\n";
         for (const Ratio& ratio : ratios_) {
             std::fprintf(file,
@@ -641,6 +783,21 @@ public:
                          separator, quoted(found->second.function).c_str(), quoted(found->second.kind).c_str(),
                          static_cast<long long>(found->second.length), sorted.front(), verdicts::quantile(sorted, 0.5),
                          sorted.size());
+            separator = ",\n";
+        }
+        // Every pool that a benchmark read: how many runs of how many elements, how many bytes they
+        // span, and how they differ.
+        std::fprintf(file,
+                     "\n  ],\n  \"pool_rule\": {\"bytes\": %zu, \"fewest_runs\": %zu, \"alignment\": %zu},\n"
+                     "  \"pools\": [",
+                     pools::pool_bytes, pools::fewest_runs, pools::alignment);
+        separator = "\n";
+        for (const auto& [key, entry] : all_pools()) {
+            std::fprintf(file,
+                         "%s    {\"kind\": %s, \"length\": %lld, \"elements\": %zu, \"runs\": %zu, \"bytes\": %zu, "
+                         "\"varied\": %s}",
+                         separator, quoted(key.first).c_str(), static_cast<long long>(key.second), entry.pool.length(),
+                         entry.pool.runs(), entry.pool.bytes(), quoted(entry.varied).c_str());
             separator = ",\n";
         }
         std::fprintf(file, "\n  ]\n}\n");
