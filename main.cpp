@@ -40,8 +40,10 @@ using namespace std;
 //              longer     long_run_distinct         long_run_distinct       long_run_distinct
 //                         over avx2_scan            over sse2_scan          over portable_scan
 //
-// The lengths are those of tuning.h; AVX-512's loop is in the 64-bit build only.
-static uint32_t sum(const int32_t* a, int32_t n)
+// The lengths are those of tuning.h; AVX-512's loop is in the 64-bit build only. The choices are
+// made in uint32_t, whose sums and products wrap around modulo 2^32 where int32_t's would overflow;
+// summa, korrutis and erinevad below give the results their types.
+static uint32_t wrapped_sum(const int32_t* a, int32_t n)
 {
     if (n < short_run) return short_fold(a, n, add, 0);
 #ifdef ARRAY_REPORT_VECTORS
@@ -52,7 +54,7 @@ static uint32_t sum(const int32_t* a, int32_t n)
 #endif
 }
 
-static uint32_t product(const int32_t* a, int32_t n)
+static uint32_t wrapped_product(const int32_t* a, int32_t n)
 {
     if (n < short_run) return short_fold(a, n, multiply, 1);
 #ifdef ARRAY_REPORT_VECTORS
@@ -63,7 +65,7 @@ static uint32_t product(const int32_t* a, int32_t n)
 #endif
 }
 
-static bool distinct(const int32_t* b, int32_t m)
+static bool all_distinct(const int32_t* b, int32_t m)
 {
 #ifdef ARRAY_REPORT_VECTORS
     if (m < short_run) return sse2_distinct(b, m);
@@ -82,19 +84,36 @@ static bool distinct(const int32_t* b, int32_t m)
 #endif
 }
 
+#ifdef ARRAY_REPORT_TEST_HOOKS
+// The widest code that the choices above take on this CPU, so that a test of a forced code path
+// can tell that it runs the path it forces.
+const char* array_report_code_path()
+{
+#ifdef ARRAY_REPORT_VECTORS
+    if (!avx2_usable()) return "sse2";
+#if defined(__x86_64__)
+    if (avx512_usable()) return "avx512";
+#endif
+    return "avx2";
+#else
+    return "portable";
+#endif
+}
+#endif
+
 ARRAY_REPORT_NODISCARD int32_t summa(const int32_t* a, int32_t n) noexcept
 {
-    return static_cast<int32_t>(sum(a, n));
+    return static_cast<int32_t>(wrapped_sum(a, n));
 }
 
 ARRAY_REPORT_NODISCARD int32_t korrutis(const int32_t* a, int32_t n) noexcept
 {
-    return static_cast<int32_t>(product(a, n));
+    return static_cast<int32_t>(wrapped_product(a, n));
 }
 
 ARRAY_REPORT_NODISCARD bool erinevad(const int32_t* b, int32_t m) noexcept
 {
-    return distinct(b, m);
+    return all_distinct(b, m);
 }
 
 #ifndef ARRAY_REPORT_FUNCTIONS_ONLY

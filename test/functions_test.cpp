@@ -1,5 +1,5 @@
 // summa, korrutis and erinevad over chosen runs, over runs at the widths of their lanes, blocks
-// and code paths, over runs chosen to be hard for erinevad's value ranges and hash sets, against
+// and code paths, over runs chosen to be hard for erinevad's value ranges and sub-buckets, against
 // independent oracles on random runs, from several threads at once, and on a small stack.
 #include <gtest/gtest.h>
 
@@ -24,9 +24,15 @@
 
 #include <array-report/functions.h>
 
+#include "attacks.h"
 #include "oracles.h"
 #include "runs.h"
 #include "tuning.h"
+
+#ifdef ARRAY_REPORT_FORCED_PATH
+// The widest code that the object under test takes on this CPU (main.cpp's test hook).
+const char* array_report_code_path();
+#endif
 
 namespace {
 
@@ -188,23 +194,8 @@ TEST(Functions, HostilePatterns)
         }
 }
 
-// count distinct values from lo, within a compact set's reach of values, at random; lo among them.
-std::vector<std::int32_t> within_compact_reach(std::size_t count, std::int32_t lo, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<std::uint32_t> offset(1, static_cast<std::uint32_t>(compact_values(0) - 1));
-    std::unordered_set<std::int32_t> seen{lo};
-    std::vector<std::int32_t> run{lo};
-    while (run.size() < count) {
-        const auto x = static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + offset(random));
-        if (seen.insert(x).second) run.push_back(x);
-    }
-    return run;
-}
-
-// An element made equal to the next larger value, at every rank: whatever the ranges, one of
-// these pairs straddles each boundary between two of them. In a compact set, the first of a pair
-// may lie in either of its buckets, moved there or not.
+// An element made equal to the next larger value, at every rank: whatever the ranges and
+// sub-buckets, one of these pairs straddles each boundary between two of them.
 TEST(Functions, EqualNeighboursInValueAtEveryRank)
 {
     struct Kind {
@@ -216,8 +207,9 @@ TEST(Functions, EqualNeighboursInValueAtEveryRank)
         kinds.push_back({"sparse, length " + std::to_string(length), sparse_run(length, 9)});
         kinds.push_back({"dense, length " + std::to_string(length),
                          shuffled(from(length, [](std::size_t i) { return 3 * std::int64_t(i); }), 10)});
+        kinds.push_back({"16-bit words, length " + std::to_string(length),
+                         shuffled(from(length, [](std::size_t i) { return 40 * std::int64_t(i * i % 7'919); }), 11)});
     }
-    kinds.push_back({"one full compact set", shuffled(within_compact_reach(compact_capacity(0), -3, 16), 17)});
     for (const Kind& kind : kinds) {
         const std::vector<std::size_t> by_value = positions_by_value(kind.run);
         for (std::size_t rank = 0; rank + 1 < kind.run.size(); ++rank) {
@@ -233,20 +225,10 @@ TEST(Functions, EqualNeighboursInValueAtEveryRank)
 // each distinct, then with an equal pair at the given positions (far from the front, which is
 // compared pair by pair before anything else).
 struct EdgeRow {
-    const char* name;
+    std::string name;
     std::vector<std::int32_t> run;
     std::vector<std::pair<std::size_t, std::size_t>> twins;  // position made equal to position
 };
-
-// Consecutive values from first, shuffled, with both ends of int32_t added, so that the span of the
-// run is all of int32_t and those values crowd one bucket of the first histogram.
-std::vector<std::int32_t> crowded_bucket(std::size_t length, std::int32_t first)
-{
-    std::vector<std::int32_t> run = from(length, [first](std::size_t i) { return first + std::int64_t(i); });
-    run.push_back(int_min);
-    run.push_back(int_max);
-    return shuffled(run, 12);
-}
 
 // count values over span + 1 values from lo, both ends among them, shuffled.
 std::vector<std::int32_t> spread_over(std::uint32_t span, std::size_t count, std::int32_t lo)
@@ -256,78 +238,77 @@ std::vector<std::int32_t> spread_over(std::uint32_t span, std::size_t count, std
     return shuffled(run, 13);
 }
 
-// Distinct keys that all start in the first slot of a table of up to a few thousand slots under
-// both of erinevad's hashes: multiples of the inverse of the quick hash's constant whose
-// MurmurHash3 finalizer is small. Only the sorted copy can check them.
-std::vector<std::int32_t> one_slot_under_both_hashes()
+// count values at random over the domain values from first (all of int32_t at 0), both ends among
+// them, but a cluster of cluster values spread over width values from lo; shuffled.
+std::vector<std::int32_t> with_cluster(std::size_t count, std::uint64_t domain, std::size_t cluster,
+                                       std::uint32_t width, std::int32_t lo)
 {
-    const std::uint32_t spread = runs::inverse(runs::quick_hash_constant);
-    constexpr std::uint32_t slot_width = 0xFFFF'FFFFU / 3'072;
-    std::vector<std::int32_t> run;
-    for (std::uint32_t i = 1; i < slot_width; ++i)
-        if (runs::mixing_hash(spread * i) < slot_width) run.push_back(static_cast<std::int32_t>(spread * i));
-    return run;
+    const std::int32_t first = domain == 0 ? int_min : lo - static_cast<std::int32_t>(domain / 2);
+    const auto last =
+        static_cast<std::int32_t>(first + static_cast<std::int64_t>(domain == 0 ? 0xFFFF'FFFFU : domain - 1));
+    std::vector<std::int32_t> run = spread_over(width - 1, cluster, lo);
+    std::unordered_set<std::int32_t> seen(run.begin(), run.end());
+    for (const std::int32_t end : {first, last})
+        if (seen.insert(end).second) run.push_back(end);
+    std::mt19937 random(14);
+    std::uniform_int_distribution<std::int32_t> any(first, last);
+    while (run.size() < count) {
+        const std::int32_t x = any(random);
+        if (static_cast<std::uint32_t>(x - lo) >= width && seen.insert(x).second) run.push_back(x);
+    }
+    return shuffled(run, 15);
+}
+
+// Rows whose pairs lie at both ends, in the middle and among the cluster's first elements.
+EdgeRow edge_row(std::string name, std::vector<std::int32_t> run)
+{
+    const std::size_t n = run.size();
+    const std::vector<std::size_t> by_value = positions_by_value(run);
+    return {std::move(name),
+            std::move(run),
+            {{n - 1, n - 2}, {n / 2, 60}, {by_value[n / 2], by_value[n / 2 + 1]}, {by_value[1], by_value[2]}}};
 }
 
 TEST(Functions, ScratchEdges)
 {
-    // Counts of a histogram bucket stop at 65,535: a bucket just over that must still be taken a
-    // level down, not as the few elements that a count which wrapped around would say.
-    constexpr std::size_t most_count = 65'535;
+    const std::uint32_t room16 = room_words<std::uint16_t>;
+    const std::uint32_t room32 = room_words<std::uint32_t>;
     std::vector<EdgeRow> rows;
-    for (const std::size_t over : {1U, 2U, 3U, 9U}) {
-        std::vector<std::int32_t> run = crowded_bucket(most_count + over, 0);
-        const std::size_t n = run.size();
-        rows.push_back({"a bucket over the most a count holds", run, {{n / 2, n - 1}, {60, n / 3}}});
-    }
-    // A run exactly as wide as the bitmap, with more elements than a hash set takes, fits as a
-    // bitmap; one value wider, it does not.
-    const std::size_t too_many_for_a_table = table_capacity(0) + 2 * short_run;
+    // Values as close as the bitmaps take, and one value wider, where sub-buckets take them.
     for (const std::uint32_t wider : {0U, 1U}) {
-        std::vector<std::int32_t> run = spread_over(bitmap_bits(0) - 1 + wider, too_many_for_a_table, -5'000);
-        const std::size_t n = run.size();
-        const auto lowest = static_cast<std::size_t>(std::min_element(run.begin(), run.end()) - run.begin());
-        const auto highest = static_cast<std::size_t>(std::max_element(run.begin(), run.end()) - run.begin());
-        rows.push_back({wider == 0 ? "as wide as the bitmap" : "one value wider than the bitmap",
-                        run,
-                        {{n - 1, highest}, {lowest, n - 2}, {highest, lowest}}});
-    }
-    // The sorted copy takes the elements a batch at a time: the pair lies in the first batch and
-    // the last one.
-    std::vector<std::int32_t> colliding = one_slot_under_both_hashes();
-    const std::size_t n = colliding.size();
-    rows.push_back({"one slot under both hashes", colliding, {{n - 1, 60}, {n - 1, n - 2}, {200, 100}}});
-
-    // A compact set filled to its capacity, over a run as wide as it reaches; and one value wider,
-    // where it cannot take the run.
-    for (const std::uint32_t wider : {0U, 1U}) {
-        std::vector<std::int32_t> run =
-            spread_over(static_cast<std::uint32_t>(compact_values(0)) - 1 + wider, compact_capacity(0), -70'000);
-        const std::size_t size = run.size();
-        rows.push_back({wider == 0 ? "a full compact set" : "one value wider than a compact set reaches",
-                        run,
-                        {{size - 1, size - 2}, {size - 1, size / 2}, {size - 3, 0}}});
-    }
-    // Keys that crowd one pair of the compact set's buckets, among values at random: the set gives
-    // up, and the run is checked again without it.
-    {
-        const std::int32_t lo = 1'000;
-        const std::size_t count = (table_capacity(0) + compact_capacity(0)) / 2;
-        std::vector<std::int32_t> run;
-        for (const std::uint32_t offset :
-             runs::crowding_one_bucket_pair(2 * compact_entries + 3, compact_bucket_bits(0)))
-            run.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + offset));
-        for (const std::int32_t x : within_compact_reach(count, lo, 14))
-            if (run.size() < count && std::find(run.begin(), run.end(), x) == run.end()) run.push_back(x);
-        run = shuffled(run, 15);
-        const std::size_t size = run.size();
+        const std::size_t count = 4 * room16;
         rows.push_back(
-            {"keys that crowd a compact set", run, {{size - 1, 0}, {size - 1, size / 2}, {size - 3, size - 2}}});
+            edge_row(wider == 0 ? "as wide as the bitmaps take" : "one value wider than the bitmaps take",
+                     spread_over(static_cast<std::uint32_t>(bitmap_density * count) - 1 + wider, count, -5'000)));
     }
-
+    // Sub-buckets of 16-bit words, 2^16 values wide, about two elements each, one of them heavy:
+    // just over a range's room, and every value of it, which a 16-bit count cannot hold; and
+    // sub-buckets of 32-bit words, where a heavy one may be too wide for a bitmap and gets
+    // sub-buckets of its own.
+    for (const std::size_t cluster : {std::size_t{room16} + 1, std::size_t{1} << 16}) {
+        const std::size_t count = 2 * cluster + 64;
+        const std::uint64_t domain = std::uint64_t{count} << 15;
+        rows.push_back(
+            edge_row("a heavy sub-bucket of " + std::to_string(cluster) + " in 16-bit words",
+                     with_cluster(count, domain >= std::uint64_t{1} << 31 ? 0 : domain, cluster, 1U << 16, 7 << 16)));
+    }
+    for (const std::size_t cluster : {std::size_t{room32} + 1, std::size_t{4} * room32})
+        rows.push_back(edge_row("a heavy sub-bucket of " + std::to_string(cluster) + " in 32-bit words",
+                                with_cluster(2 * cluster, 0, cluster, 1U << 24, -(1 << 30))));
+    // Light stretches between heavy sub-buckets: ranges of nearly nothing, windows cut by their
+    // budget.
+    {
+        std::vector<std::int32_t> run{int_min, int_max};
+        for (std::uint32_t stretch = 0; stretch < 4; ++stretch) {
+            const std::uint32_t first = (stretch * 8 + 3) << 26;
+            for (std::uint32_t i = 0; i < room16 + 2; ++i) run.push_back(runs::value_at(first + 5 * i));
+            for (std::uint32_t i = 1; i < 64; ++i) run.push_back(runs::value_at(first + (i << 20)));
+        }
+        rows.push_back(edge_row("heavy sub-buckets between light stretches", shuffled(run, 16)));
+    }
     for (const EdgeRow& row : rows) {
         if (row.run.size() > longest_run) continue;
-        SCOPED_TRACE(std::string(row.name) + ", length " + std::to_string(row.run.size()));
+        SCOPED_TRACE(row.name + ", length " + std::to_string(row.run.size()));
         check_against_oracles(row.run);
         for (const auto& [to, from_position] : row.twins) {
             std::vector<std::int32_t> twins = row.run;
@@ -338,8 +319,42 @@ TEST(Functions, ScratchEdges)
     }
 }
 
-// 0 marks an empty slot of the hash set, so it is kept apart there: once, twice, and beside the
-// values either side of it.
+// The attacks on the scratch, as they are and with an equal pair in the middle of their values.
+TEST(Functions, Attacks)
+{
+    for (const runs::Pattern& pattern : runs::attack_patterns()) {
+        const std::vector<std::int32_t> run = pattern.make(std::min<std::size_t>(longest_run, std::size_t{1} << 18));
+        SCOPED_TRACE(pattern.name);
+        ASSERT_TRUE(erinevad(run.data(), static_cast<std::int32_t>(run.size())));
+        const std::vector<std::size_t> by_value = positions_by_value(run);
+        std::vector<std::int32_t> twins = run;
+        twins[by_value[run.size() / 2]] = twins[by_value[run.size() / 2 + 1]];
+        ASSERT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size())));
+    }
+}
+
+#ifdef ARRAY_REPORT_FORCED_PATH
+// A forced path runs the code it forces, or the widest this CPU has if that is narrower.
+TEST(Functions, RunsTheForcedPath)
+{
+    const std::string forced = ARRAY_REPORT_FORCED_PATH;
+    std::string expected = forced;
+#if defined(__x86_64__) || defined(__i386__)
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    if (forced == "widest") {
+        const bool avx512 =
+            sizeof(void*) == 8 && avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+        expected = avx512 ? "avx512" : avx2 ? "avx2" : "sse2";
+    }
+    if (forced == "avx2" && !avx2) expected = "sse2";
+#else
+    if (forced == "widest") expected = "portable";
+#endif
+    EXPECT_EQ(array_report_code_path(), expected);
+}
+#endif
+
+// 0 and its neighbours among values at random: a zeroed word must never read as an element.
 TEST(Functions, ZeroAmongManyValues)
 {
     for (const std::size_t length : {300U, 3'000U}) {
