@@ -34,10 +34,12 @@ ARRAY_REPORT_NODISCARD std::int32_t summa(const std::int32_t* a, std::int32_t n)
 ARRAY_REPORT_NODISCARD std::int32_t korrutis(const std::int32_t* a, std::int32_t n) noexcept;
 
 // Whether no two of b[0] up to b[m - 1] are equal; true for an empty run. Runs of up to a few
-// dozen elements compare pairs; longer ones are checked range of values by range, each range one
-// pass over the run, so that values spread over all of int32_t cost about m / 7,000 passes (the
-// time grows as the square of the length past a few million such values), and no input costs
-// more than about twice the passes of spread values of the same length, plus a few.
+// hundred elements compare pairs; longer ones are checked range of values by range, each range one
+// pass over the run. Values spread over all of int32_t take about m / 6,500 passes at a million
+// elements, so that the time grows as the square of the length, and past a few million such
+// values a sorted copy is faster. No input takes more than about twice the passes of spread values
+// of the same length, plus 4; one of fewer than about 10^5 elements, which fits a CPU's caches,
+// up to about 3.5 times.
 ARRAY_REPORT_NODISCARD bool erinevad(const std::int32_t* b, std::int32_t m) noexcept;
 
 #endif
