@@ -104,6 +104,8 @@ public:
     PaintedStack()
     {
         page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        // An anonymous mapping has no file: its descriptor is -1, as POSIX asks.
+        // cppcheck-suppress invalidFunctionArg
         void* memory = mmap(nullptr, page_ + stack_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) return;
         memory_ = static_cast<unsigned char*>(memory);
@@ -185,43 +187,67 @@ std::vector<Shape> shapes()
     return all;
 }
 
-// Each call's depth is what its thread took beyond what a thread that calls nothing takes.
+std::string describe(const Shape& shape)
+{
+    return shape.name + " of " + std::to_string(shape.count) + " elements";
+}
+
+std::int32_t expected_answer(Function function, const Shape& shape)
+{
+    const std::vector<std::int32_t> run(shape.run->begin(),
+                                        shape.run->begin() + static_cast<std::ptrdiff_t>(shape.count));
+    switch (function) {
+    case Function::none:
+        break;
+    case Function::summa:
+        return oracle_sum(run);
+    case Function::korrutis:
+        return oracle_product(run);
+    case Function::erinevad:
+        return shape.distinct ? 1 : 0;
+    }
+    return -1;
+}
+
+// How deep one call went: what its thread took beyond what a thread that calls nothing takes
+// (harness). A call without a thread, or through all of its stack, fails the test and counts 0.
+std::size_t depth_of(PaintedStack& stack, std::size_t harness, Function function, const Shape& shape)
+{
+    Call call{function, shape.run->data(), static_cast<std::int32_t>(shape.count), nullptr, -1, nullptr};
+    const std::size_t taken = stack.run(call);
+    const std::string what = std::string(name_of(function)) + " over " + describe(shape);
+    if (taken == 0) {
+        ADD_FAILURE() << what << ": no thread, or the call went through all of its stack";
+        return 0;
+    }
+    EXPECT_EQ(call.answer, expected_answer(function, shape)) << what;
+    return taken > harness ? taken - harness : 0;
+}
+
+struct Deepest {
+    std::size_t bytes = 0;
+    std::string shape;
+};
+
 TEST(StackDepth, EveryCallWithinTheHeadersBound)
 {
     PaintedStack stack;
     Call nothing{Function::none, nullptr, 0, nullptr, 0, nullptr};
     const std::size_t harness = stack.run(nothing);
     ASSERT_NE(harness, 0U) << "no thread on a stack of its own";
-    std::size_t deepest[std::size(functions)] = {};
-    std::string deepest_shape[std::size(functions)];
-    for (const Shape& shape : shapes()) {
-        const auto count = static_cast<std::int32_t>(shape.count);
-        const std::vector<std::int32_t> prefix(shape.run->begin(), shape.run->begin() + count);
+    Deepest deepest[std::size(functions)];
+    for (const Shape& shape : shapes())
         for (std::size_t k = 0; k < std::size(functions); ++k) {
-            const Function function = functions[k];
-            const std::string what =
-                std::string(name_of(function)) + " over " + shape.name + " of " + std::to_string(count) + " elements";
-            Call call{function, shape.run->data(), count, nullptr, -1, nullptr};
-            const std::size_t taken = stack.run(call);
-            ASSERT_NE(taken, 0U) << what << ": no thread, or the call went through all of its stack";
-            const std::int32_t expected = function == Function::summa      ? oracle_sum(prefix)
-                                          : function == Function::korrutis ? oracle_product(prefix)
-                                                                           : (shape.distinct ? 1 : 0);
-            EXPECT_EQ(call.answer, expected) << what;
-            const std::size_t depth = taken > harness ? taken - harness : 0;
-            if (depth > deepest[k] || deepest_shape[k].empty()) {
-                deepest[k] = depth;
-                deepest_shape[k] = shape.name + " of " + std::to_string(count) + " elements";
-            }
+            const std::size_t depth = depth_of(stack, harness, functions[k], shape);
+            if (depth > deepest[k].bytes || deepest[k].shape.empty()) deepest[k] = {depth, describe(shape)};
         }
-    }
     std::printf("the thread alone takes %zu bytes; beyond that:\n", harness);
     for (std::size_t k = 0; k < std::size(functions); ++k) {
         std::printf("%-8s takes at most %6zu bytes of stack (%s); the header allows %zu\n", name_of(functions[k]),
-                    deepest[k], deepest_shape[k].c_str(), stack_limit);
+                    deepest[k].bytes, deepest[k].shape.c_str(), stack_limit);
 #ifndef ARRAY_REPORT_SANITIZED
-        EXPECT_LE(deepest[k], stack_limit)
-            << name_of(functions[k]) << " over " << deepest_shape[k] << " went deeper than the header says";
+        EXPECT_LE(deepest[k].bytes, stack_limit)
+            << name_of(functions[k]) << " over " << deepest[k].shape << " went deeper than the header says";
 #endif
     }
 #ifdef ARRAY_REPORT_SANITIZED
