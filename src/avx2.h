@@ -222,7 +222,7 @@ struct RangeLanes {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t equal_lanes(__m256i x, __m256i y)
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t equal_lane_bits(__m256i x, __m256i y)
 {
     return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x, y))));
 }
@@ -250,8 +250,7 @@ struct avx2_scan {
     // Eight elements at a time. A sub-bucket number is below 2^31, since the shift is at least 1,
     // so that signed comparisons order them; less placed, the window's are those below window as
     // unsigned numbers, where the least of the two is not window.
-    [[gnu::target("avx2,popcnt")]] static Split split(const int32_t* x, uint32_t n, Parts parts, uint32_t* range,
-                                                      uint32_t* window)
+    [[gnu::target("avx2,popcnt")]] static Split split(const int32_t* x, uint32_t n, Parts parts, PartsInto into)
     {
         const __m256i lo = _mm256_set1_epi32(static_cast<int32_t>(parts.lo ^ sign_bit));
         const __m256i placed = _mm256_set1_epi32(static_cast<int32_t>(parts.placed));
@@ -262,21 +261,22 @@ struct avx2_scan {
         for (; k + 8 <= n; k += 8) {
             const __m256i offset = _mm256_sub_epi32(load8(x + k), lo);
             const __m256i r = _mm256_srl_epi32(offset, shift);
-            const __m256i in_range = _mm256_cmpgt_epi32(placed, r);
+            const __m256i to_place = _mm256_cmpgt_epi32(placed, r);
             const __m256i w = _mm256_sub_epi32(r, placed);
             const __m256i past_window = _mm256_cmpeq_epi32(_mm256_min_epu32(w, window_lanes), window_lanes);
-            split.in_range += append_lanes(range + split.in_range, offset,
-                                           static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(in_range))));
-            split.in_window +=
-                append_lanes(window + split.in_window, w,
+            split.to_place += append_lanes(into.offsets + split.to_place, offset,
+                                           static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(to_place))));
+            split.to_count +=
+                append_lanes(into.sub_buckets + split.to_count, w,
                              ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(past_window))) & 0xFFU);
         }
-        const Split rest = split_one_by_one(x + k, n - k, parts, range + split.in_range, window + split.in_window);
-        return {split.in_range + rest.in_range, split.in_window + rest.in_window};
+        const Split rest =
+            split_one_by_one(x + k, n - k, parts, {into.offsets + split.to_place, into.sub_buckets + split.to_count});
+        return {split.to_place + rest.to_place, split.to_count + rest.to_count};
     }
 
     // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
-    // each d, sixteen or eight of them at a time; the loads reach up to n + 7 words past the last.
+    // each d, sixteen or eight of them at a time; the loads reach up to 31 words past the last.
     [[gnu::target("avx2")]] static bool has_equal_pair(const uint16_t* e, uint32_t n)
     {
         const __m256i first = load(e);
@@ -305,7 +305,7 @@ struct avx2_scan {
         uint64_t equal = 0;
         if (n <= 16) {
             for (uint32_t d = 1; d < n; ++d) {
-                const uint32_t lanes = equal_lanes(v0, load(e + d)) | equal_lanes(v1, load(e + 8 + d)) << 8;
+                const uint32_t lanes = equal_lane_bits(v0, load(e + d)) | equal_lane_bits(v1, load(e + 8 + d)) << 8;
                 equal |= lanes & ((uint64_t{1} << (n - d)) - 1);
             }
             return equal != 0;
@@ -313,8 +313,9 @@ struct avx2_scan {
         const __m256i v2 = load(e + 16);
         const __m256i v3 = load(e + 24);
         for (uint32_t d = 1; d < n; ++d) {
-            const uint32_t lanes = equal_lanes(v0, load(e + d)) | equal_lanes(v1, load(e + 8 + d)) << 8 |
-                                   equal_lanes(v2, load(e + 16 + d)) << 16 | equal_lanes(v3, load(e + 24 + d)) << 24;
+            const uint32_t lanes = equal_lane_bits(v0, load(e + d)) | equal_lane_bits(v1, load(e + 8 + d)) << 8 |
+                                   equal_lane_bits(v2, load(e + 16 + d)) << 16 |
+                                   equal_lane_bits(v3, load(e + 24 + d)) << 24;
             equal |= lanes & ((uint64_t{1} << (n - d)) - 1);
         }
         return equal != 0;

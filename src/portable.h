@@ -60,9 +60,9 @@ bool portable_distinct(const int32_t* b, int32_t m)
 // The scan of erinevad's value ranges: a value is in range when, in order as unsigned numbers and
 // less the range's first value, it is at most the span.
 struct portable_scan {
-    static Split split(const int32_t* x, uint32_t n, Parts parts, uint32_t* range, uint32_t* window)
+    static Split split(const int32_t* x, uint32_t n, Parts parts, PartsInto into)
     {
-        return split_one_by_one(x, n, parts, range, window);
+        return split_one_by_one(x, n, parts, into);
     }
 
     // Whether two of n entries from e are equal: each entry against the one d places on, for each
@@ -102,6 +102,21 @@ struct portable_scan {
         return bits;
     }
 
+    // Stores at to the elements of the group of 32 from x whose bits are set in inside, and returns
+    // how many: the first two without a branch, any more in a loop.
+    static uint32_t keep_inside(const int32_t* x, uint32_t inside, int32_t* to)
+    {
+        // The lowest set bit of no bits is 32, which the mask takes back into the group.
+        uint32_t rest = inside;
+        to[0] = x[std::countr_zero(rest) & 31];
+        rest &= rest - 1;
+        to[1] = x[std::countr_zero(rest) & 31];
+        rest &= rest - 1;
+        uint32_t kept = (inside != 0 ? 1U : 0U) + ((inside & (inside - 1)) != 0 ? 1U : 0U);
+        for (; rest != 0; rest &= rest - 1) [[unlikely]] to[kept++] = x[std::countr_zero(rest)];
+        return kept;
+    }
+
     // Where few elements are in range, a first loop notes the groups of 32 that hold any, in a loop
     // without a branch that compilers vectorize, and a second keeps the first two in range of each
     // without one; only a group with more takes a branch. Where many are, every group is packed.
@@ -134,16 +149,7 @@ struct portable_scan {
                 held += static_cast<int32_t>(any);
             }
             for (int32_t g = 0; g < held; ++g) {
-                const int32_t* const x = b + noted[g];
-                const uint32_t inside = inside_bits(x, lo, span);
-                // The lowest set bit of no bits is 32, which the mask takes back into the group.
-                uint32_t rest = inside;
-                batch.x[n] = x[std::countr_zero(rest) & 31];
-                rest &= rest - 1;
-                batch.x[n + 1] = x[std::countr_zero(rest) & 31];
-                rest &= rest - 1;
-                n += (inside != 0 ? 1U : 0U) + ((inside & (inside - 1)) != 0 ? 1U : 0U);
-                for (; rest != 0; rest &= rest - 1) [[unlikely]] batch.x[n++] = x[std::countr_zero(rest)];
+                n += keep_inside(b + noted[g], inside_bits(b + noted[g], lo, span), batch.x + n);
                 if (batch.hand_over_full(n, set)) return true;
                 span = set.span();
             }

@@ -19,12 +19,12 @@
 // The most scans of a run of m elements. A step is one scan that places a range or checks a heavy
 // sub-bucket, and counts a window; each level of sub-buckets (the run's, or a heavy sub-bucket's)
 // starts with one scan that only counts. With R the words of the room, a range of k sub-buckets
-// and c elements takes 2k + c of them (where its entries start, then where they end; the window's
-// counts; the entries) and a heavy sub-bucket more than R alone. Of two steps in a row, the second
+// and c elements takes 2k + c of them (a word for each sub-bucket, as many kept for a window as
+// long, and its entries), and a heavy sub-bucket more than R alone. Of two steps in a row, the second
 // not the last:
 //   - the first ends where the next sub-bucket would not fit, so both hold more than R; or
 //   - it ends with the window, and the window was as long as its room, R - k - c words, so both
-//     hold at least R; a window that its budget cut holds more elements than a range takes.
+//     hold at least R; a window cut short ends with a sub-bucket that the next range cannot take.
 // So a level of N sub-buckets and c elements takes at most 3 + 2(2N + c) / R scans. In 16-bit words
 // no sub-bucket is too wide for a bitmap, and N is at most 2m / spread_per_sub_bucket + 1, or, at
 // sub-buckets of 2^16 values, 2^16 and m / 1.6 + 1: for spread values over all of int32_t that is
@@ -82,13 +82,13 @@ constexpr uint32_t word_bits = 8 * sizeof(Word);
 template <typename Word>
 constexpr Word most_count = static_cast<Word>(~Word{0});
 
-// The elements of up to 2^bits values from lo, as a bitmap of words.
+// The elements of a range of values, as a bitmap of words.
 template <typename Word>
 class BitmapSet {
 public:
-    BitmapSet(Word* bits, uint32_t lo, uint32_t span) : bits_(bits), lo_(lo), span_(span)
+    BitmapSet(Word* bits, Range values) : bits_(bits), lo_(values.lo), span_(values.span)
     {
-        fill(bits, bits + span / word_bits<Word> + 1, Word{0});
+        fill(bits, bits + values.span / word_bits<Word> + 1, Word{0});
     }
 
     bool insert(const int32_t* x, uint32_t n)
@@ -114,10 +114,11 @@ private:
 };
 
 // The counts of a window's sub-buckets, from words[0]: each element of sub-bucket r of the window
-// adds one to words[r] (a count stops at the most its word holds). A window whose counts pass a
-// budget of elements ends sooner: at the sub-bucket where they pass half of it, so that no scan
-// counts many more elements than the next range takes. Its sub-buckets past that are not counted
-// any more, and the scan no longer hands their values over.
+// adds one to words[r] (a count stops at the most its word holds). Once a window has counted more
+// elements than a range takes, it ends after the first sub-bucket that a range from its start
+// could not take: the next range ends there in any case, and no scan counts many more elements
+// than that range and the next step take. Its sub-buckets past that are not counted any more, and
+// the scan no longer hands their values over.
 template <typename Word>
 class Window {
 public:
@@ -126,24 +127,26 @@ public:
         fill(counts, counts + sub_buckets, Word{0});
     }
 
-    uint32_t end() const { return end_; }
+    uint32_t length() const { return end_; }
 
-    // After a batch: counted is the elements counted in the window so far.
-    void check_budget(uint32_t& counted)
+    // After a batch: counted is the elements counted in the window so far. Counts only grow, so
+    // that a start of the window which a range cannot take now never fits later either.
+    void check(uint32_t& counted)
     {
         if (counted <= next_check_) return;
-        uint32_t sum = 0;
+        uint32_t words = 0;
         uint32_t r = 0;
-        while (r < end_ && sum <= window_budget<Word> / 2) sum += counts_[r++];
+        while (r < end_ && words <= room_words<Word>) words += 2U + counts_[r++];
         end_ = r;
-        counted = sum;
-        next_check_ = sum + window_budget<Word> / 2;
+        counted = 0;
+        for (uint32_t k = 0; k < r; ++k) counted += uint32_t{counts_[k]};
+        next_check_ = counted + room_words<Word> / 4;
     }
 
 private:
     Word* counts_;
     uint32_t end_;
-    uint32_t next_check_ = window_budget<Word>;
+    uint32_t next_check_ = room_words<Word>;
 };
 
 // The values of sub-buckets from first up to end (not included), as a span from first's lowest.
@@ -153,9 +156,10 @@ uint32_t span_of_sub_buckets(uint32_t span, int shift, uint64_t first, uint64_t 
 }
 
 // A range's scan: words[r] for each of the range's sub-buckets r < placed is where its next entry
-// goes, and the window's counts follow. Everything is written without a branch: an element of the
-// window writes its entry to the trash word and adds one to its count; one of the range writes its
-// entry where its sub-bucket's next one goes and moves that on.
+// goes, and the window's counts follow. Each batch is parted into the range's elements and the
+// window's (Scan::split), and each part goes through a loop without a branch: one adds to the
+// window's counts, the other writes each entry where its sub-bucket's next one goes and moves that
+// on.
 template <typename Scan, typename Word>
 class Placing {
 public:
@@ -176,9 +180,9 @@ public:
         // in a loop of its own.
         uint32_t into_range[batch_room + 8];
         uint32_t into_window[batch_room + 8];
-        const auto [in_range, in_window] = Scan::split(x, n, {lo, shift, placed, window}, into_range, into_window);
+        const auto [to_place, to_count] = Scan::split(x, n, {lo, shift, placed, window}, {into_range, into_window});
         Word* const counts = words + placed;
-        for (uint32_t k = 0; k < in_window; ++k) {
+        for (uint32_t k = 0; k < to_count; ++k) {
             const Word count = counts[into_window[k]];
             if constexpr (sizeof(Word) < sizeof(uint32_t))
                 counts[into_window[k]] = static_cast<Word>(count + (count != most_count<Word> ? 1 : 0));
@@ -186,22 +190,22 @@ public:
                 counts[into_window[k]] = static_cast<Word>(count + 1);
         }
         const uint32_t entry_mask = static_cast<uint32_t>((uint64_t{1} << shift) - 1);
-        for (uint32_t k = 0; k < in_range; ++k) {
+        for (uint32_t k = 0; k < to_place; ++k) {
             const uint32_t r = into_range[k] >> shift;
             const Word at = words[r];
             words[r] = static_cast<Word>(at + 1);
             words[at] = static_cast<Word>(into_range[k] & entry_mask);
         }
-        counted_ += in_window;
-        window_.check_budget(counted_);
-        if (placed + window_.end() < end_) {
-            end_ = placed + window_.end();
+        counted_ += to_count;
+        window_.check(counted_);
+        if (placed + window_.length() < end_) {
+            end_ = placed + window_.length();
             span_ = span_of_sub_buckets(span_, shift, 0, end_);
         }
         return false;
     }
     uint32_t span() const { return span_; }
-    uint32_t window() const { return window_.end(); }
+    uint32_t window_length() const { return window_.length(); }
 
 private:
     Word* words_;
@@ -220,7 +224,7 @@ template <typename Word>
 class BitmapAndWindow {
 public:
     BitmapAndWindow(Word* words, Range range, int shift, uint32_t heavy_span, uint32_t window)
-        : bitmap_(words, range.lo, heavy_span), lo_(range.lo), span_(range.span), shift_(shift),
+        : bitmap_(words, {range.lo, heavy_span}), lo_(range.lo), span_(range.span), shift_(shift),
           window_(words + bitmap_words(heavy_span), window), counts_(words + bitmap_words(heavy_span) - 1)
     {
     }
@@ -232,18 +236,20 @@ public:
             const uint32_t r = (ordered(x[k]) - lo_) >> shift_;
             if (r == 0) {
                 if (bitmap_.insert(x + k, 1)) return true;
-            } else if (r <= window_.end() && counts_[r] != most_count<Word>) {
+            } else if (r <= window_.length()) {
+                if constexpr (sizeof(Word) < sizeof(uint32_t))
+                    if (counts_[r] == most_count<Word>) continue;
                 ++counts_[r];
                 ++counted;
             }
         }
         counted_ = counted;
-        window_.check_budget(counted_);
-        span_ = span_of_sub_buckets(span_, shift_, 0, uint64_t{window_.end()} + 1);
+        window_.check(counted_);
+        span_ = span_of_sub_buckets(span_, shift_, 0, uint64_t{window_.length()} + 1);
         return false;
     }
     uint32_t span() const { return span_; }
-    uint32_t window() const { return window_.end(); }
+    uint32_t window_length() const { return window_.length(); }
     bool equal_pair() const { return bitmap_.equal_pair(); }
     static uint32_t bitmap_words(uint32_t span) { return span / word_bits<Word> + 1; }
 
@@ -277,86 +283,130 @@ int shift_for(uint32_t span, uint32_t count, int widest)
     return shift;
 }
 
-// Whether the count elements with values from lo to lo + span are distinct, sub-bucket by
-// sub-bucket. The words of the scratch hold, from the first: the range's sub-buckets (where their
-// next entries go, then where they end), the window's counts, then the range's entries; the last
-// word is the trash. A range of k sub-buckets with c elements is at most room_words - k - c words
-// ahead of the window, so that the window can be as long as the range.
 template <typename Scan, typename Word>
-bool sub_buckets_distinct(const int32_t* b, int32_t m, Word* words, uint32_t lo, uint32_t span, uint32_t count)
-{
-    constexpr uint32_t room = room_words<Word>;
-    const int shift = shift_for(span, count, widest_shift<Word>);
-    const uint64_t sub_buckets = (uint64_t{span} >> shift) + 1;
-    // The sub-bucket that the next step starts from, and the counts known from there on: known of
-    // them, in words from the first.
-    uint64_t first = 0;
-    uint32_t known = 0;
-    for (;;) {
-        if (first == sub_buckets) return true;
-        // The longest start of the known counts that fits the scratch with a window as long.
-        uint32_t placed = 0;
-        uint32_t elements = 0;
-        while (placed < known && 2 * (placed + 1) + elements + words[placed] <= room) elements += words[placed++];
+bool sub_buckets_distinct(const int32_t* b, int32_t m, Word* words, Range values, uint32_t count);
 
-        if (placed == 0 && known != 0) {
-            // A heavy sub-bucket: as a bitmap, if it fits half the scratch, with the window after it.
-            const uint32_t heavy = words[0];
-            const uint32_t heavy_lo = lo + static_cast<uint32_t>(first << shift);
-            const uint32_t heavy_span = span_of_sub_buckets(span, shift, first, first + 1);
-            if (heavy - 1 > heavy_span) return false;  // more elements than values
-            if (uint64_t{heavy_span} + 1 > bitmap_values / 2) {
-                if (!sub_buckets_distinct<Scan, Word>(b, m, words, heavy_lo, heavy_span, heavy)) return false;
-                ++first;
-                known = 0;
-                continue;
-            }
-            const uint32_t bitmap_words = BitmapAndWindow<Word>::bitmap_words(heavy_span);
-            const auto window = static_cast<uint32_t>(min<uint64_t>(room - bitmap_words, sub_buckets - first - 1));
-            const Range range{heavy_lo, span_of_sub_buckets(span, shift, first, first + 1 + window)};
-            BitmapAndWindow<Word> set(words, range, shift, heavy_span, window);
-            scan_range<Scan>(b, m, range, heavy + window * spread_per_sub_bucket, set);
-            if (set.equal_pair()) return false;
-            copy(words + bitmap_words, words + bitmap_words + set.window(), words);
-            ++first;
-            known = set.window();
-            continue;
+// The sub-buckets of a range of values, walked in order, a step (a scan) at a time. The words of
+// the room hold, from the first: a word for each of the range's sub-buckets (where its next entry
+// goes, then where its entries end), a count for each of the window's, then the range's entries.
+// A range of k sub-buckets and c elements takes at most room_words - k words with its entries, so
+// that the window after it can be as long as itself. After each step the counts of the sub-buckets
+// from first on are known, known of them, from the first word.
+template <typename Scan, typename Word>
+class SubBuckets {
+public:
+    SubBuckets(const int32_t* b, int32_t m, Word* words, Range values, uint32_t count)
+        : b_(b), m_(m), words_(words), values_(values), shift_(shift_for(values.span, count, widest_shift<Word>)),
+          sub_buckets_((uint64_t{values.span} >> shift_) + 1)
+    {
+    }
+
+    bool distinct()
+    {
+        while (first_ != sub_buckets_) {
+            // The longest start of the known counts that fits the room with a window as long.
+            uint32_t placed = 0;
+            uint32_t elements = 0;
+            while (placed < known_ && 2 * (placed + 1) + elements + words_[placed] <= room)
+                elements += words_[placed++];
+            const bool distinct_so_far = placed == 0 && known_ != 0 ? heavy_step() : range_step(placed, elements);
+            if (!distinct_so_far) return false;
         }
+        return true;
+    }
 
-        // Each sub-bucket's entries start where the ones before it end.
+private:
+    static constexpr uint32_t room = room_words<Word>;
+
+    Range sub_bucket_values(uint64_t first, uint64_t end) const
+    {
+        return {values_.lo + static_cast<uint32_t>(first << shift_),
+                span_of_sub_buckets(values_.span, shift_, first, end)};
+    }
+
+    // A sub-bucket that alone does not fit: as a bitmap where it leaves a quarter of the room to
+    // the window after it, or else as sub-buckets of its own, after which the counts start again.
+    bool heavy_step()
+    {
+        const uint32_t heavy = words_[0];
+        const Range heavy_values = sub_bucket_values(first_, first_ + 1);
+        if (heavy - 1 > heavy_values.span) return false;  // more elements than values
+        const uint32_t bitmap_words = BitmapAndWindow<Word>::bitmap_words(heavy_values.span);
+        if (bitmap_words > room - room / 4) {
+            if (!sub_buckets_distinct<Scan, Word>(b_, m_, words_, heavy_values, heavy)) return false;
+            ++first_;
+            known_ = 0;
+            return true;
+        }
+        const auto window = static_cast<uint32_t>(min<uint64_t>(room - bitmap_words, sub_buckets_ - first_ - 1));
+        const Range range = sub_bucket_values(first_, first_ + 1 + window);
+        BitmapAndWindow<Word> set(words_, range, shift_, heavy_values.span, window);
+        scan_range<Scan>(b_, m_, range, heavy + window * spread_per_sub_bucket, set);
+        if (set.equal_pair()) return false;
+        copy(words_ + bitmap_words, words_ + bitmap_words + set.window_length(), words_);
+        ++first_;
+        known_ = set.window_length();
+        return true;
+    }
+
+    // The range of the first placed sub-buckets, which hold elements elements, placed by counting
+    // sort, with the window after it counted; then each sub-bucket's entries compared.
+    bool range_step(uint32_t placed, uint32_t elements)
+    {
         const auto window =
-            static_cast<uint32_t>(min<uint64_t>(room - placed - elements, sub_buckets - first - placed));
+            static_cast<uint32_t>(min<uint64_t>(room - placed - elements, sub_buckets_ - first_ - placed));
+        // Each sub-bucket's entries start where the ones before it end.
         const uint32_t entries = placed + window;
         for (uint32_t r = 0, at = entries; r < placed; ++r) {
-            const uint32_t n = words[r];
-            words[r] = static_cast<Word>(at);
+            const uint32_t n = words_[r];
+            words_[r] = static_cast<Word>(at);
             at += n;
         }
-        const Range range{lo + static_cast<uint32_t>(first << shift),
-                          span_of_sub_buckets(span, shift, first, first + placed + window)};
-        Placing<Scan, Word> set(words, range, shift, placed, window);
-        scan_range<Scan>(b, m, range, elements + window * spread_per_sub_bucket, set);
+        const Range range = sub_bucket_values(first_, first_ + placed + window);
+        Placing<Scan, Word> set(words_, range, shift_, placed, window);
+        scan_range<Scan>(b_, m_, range, elements + window * spread_per_sub_bucket, set);
+        // The vector code reads past the last entries: words that hold nothing of the call's yet.
+        fill(words_ + entries + elements, words_ + entries + elements + read_past_words<Word>, Word{0});
         for (uint32_t r = 0, start = entries; r < placed; ++r) {
-            const uint32_t end = words[r];
-            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words + start, end - start)) return false;
+            const uint32_t end = words_[r];
+            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words_ + start, end - start)) return false;
             start = end;
         }
-        if (placed != 0) copy(words + placed, words + placed + set.window(), words);
-        first += placed;
-        known = set.window();
+        if (placed != 0) copy(words_ + placed, words_ + placed + set.window_length(), words_);
+        first_ += placed;
+        known_ = set.window_length();
+        return true;
     }
+
+    const int32_t* b_;
+    int32_t m_;
+    Word* words_;
+    Range values_;
+    int shift_;
+    uint64_t sub_buckets_;
+    uint64_t first_ = 0;
+    uint32_t known_ = 0;
+};
+
+// Whether the count elements with the given values are distinct, sub-bucket by sub-bucket.
+template <typename Scan, typename Word>
+bool sub_buckets_distinct(const int32_t* b, int32_t m, Word* words, Range values, uint32_t count)
+{
+    return SubBuckets<Scan, Word>(b, m, words, values, count).distinct();
 }
 
-// A range of values no wider than bitmap_values holds as bits, for each one scan.
+// Values that lie close together, as bitmaps, one scan for each bitmap_values of them.
 template <typename Scan>
-[[gnu::noinline]] bool bitmaps_distinct(const int32_t* b, int32_t m, uint32_t lo, uint32_t span)
+[[gnu::noinline]] bool bitmaps_distinct(const int32_t* b, int32_t m, Range values)
 {
     uint32_t words[scratch_words<uint32_t>];
-    for (uint64_t from = 0; from <= span; from += bitmap_values) {
-        const auto part = static_cast<uint32_t>(min<uint64_t>(span - from, bitmap_values - 1));
-        BitmapSet<uint32_t> bits(words, lo + static_cast<uint32_t>(from), part);
-        const uint64_t expected = uint64_t{static_cast<uint32_t>(m)} * (uint64_t{part} + 1) / (uint64_t{span} + 1);
-        scan_range<Scan>(b, m, {lo + static_cast<uint32_t>(from), part}, static_cast<uint32_t>(expected), bits);
+    for (uint64_t from = 0; from <= values.span; from += bitmap_values) {
+        const Range part{values.lo + static_cast<uint32_t>(from),
+                         static_cast<uint32_t>(min<uint64_t>(values.span - from, bitmap_values - 1))};
+        BitmapSet<uint32_t> bits(words, part);
+        const uint64_t expected =
+            uint64_t{static_cast<uint32_t>(m)} * (uint64_t{part.span} + 1) / (uint64_t{values.span} + 1);
+        scan_range<Scan>(b, m, part, static_cast<uint32_t>(expected), bits);
         if (bits.equal_pair()) return false;
     }
     return true;
@@ -365,12 +415,10 @@ template <typename Scan>
 // The scratch lives in this call's frame: nothing is allocated, and nothing is kept from one call
 // to the next.
 template <typename Scan, typename Word>
-[[gnu::noinline]] bool sub_buckets_distinct(const int32_t* b, int32_t m, uint32_t lo, uint32_t span)
+[[gnu::noinline]] bool sub_buckets_distinct(const int32_t* b, int32_t m, Range values)
 {
-    // Zeroed once, so that the vector code reads no word that was never written.
     Word words[scratch_words<Word>];
-    fill(words, words + scratch_words<Word>, Word{0});
-    return sub_buckets_distinct<Scan, Word>(b, m, words, lo, span, static_cast<uint32_t>(m));
+    return sub_buckets_distinct<Scan, Word>(b, m, words, values, static_cast<uint32_t>(m));
 }
 
 // Whether b[0] up to b[m - 1] rise or fall throughout; an equal pair of neighbours on the way
@@ -398,19 +446,22 @@ bool long_run_distinct(const int32_t* b, int32_t m)
     if (!compare_pairs(b, front_pairs)) return false;
     const Order order = order_of(b, m);
     if (order == Order::equal_neighbours) return false;
-    if (order != Order::neither) return true;
+    if (order != Order::neither) {
+        count_scan();  // the whole run, once
+        return true;
+    }
     count_scan();
     const auto [low, high] = Scan::extremes(b, m);
     const uint32_t lo = ordered(low);
     const uint32_t span = ordered(high) - lo;
     const auto count = static_cast<uint64_t>(m);
     if (uint64_t{span} + 1 < count) return false;  // more elements than values
-    if (uint64_t{span} + 1 <= bitmap_density * count) return bitmaps_distinct<Scan>(b, m, lo, span);
+    if (uint64_t{span} + 1 <= bitmap_density * count) return bitmaps_distinct<Scan>(b, m, {lo, span});
     // 16-bit words hold twice the entries; sub-buckets of 2^16 values pay for them from about
     // 1.6 elements each.
     if (shift_for(span, static_cast<uint32_t>(m), 31) <= 16 || 5 * (count << 16) >= 8 * (uint64_t{span} + 1))
-        return sub_buckets_distinct<Scan, uint16_t>(b, m, lo, span);
-    return sub_buckets_distinct<Scan, uint32_t>(b, m, lo, span);
+        return sub_buckets_distinct<Scan, uint16_t>(b, m, {lo, span});
+    return sub_buckets_distinct<Scan, uint32_t>(b, m, {lo, span});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 //   bool each_in_range(b, m, Range, expected, Set&)    hands each element in range to the set, a
 //                                                       batch at a time, until the set has the
 //                                                       answer; returns whether it has
-//   Split split(x, n, Parts, range, window)            parts a batch into the offsets of a range's
+//   Split split(x, n, Parts, PartsInto)                parts a batch into the offsets of a range's
 //                                                       elements and the sub-bucket numbers of a
 //                                                       window's (see Split below)
 //   bool has_equal_pair(const Word* e, uint32_t n)     whether two of n <= 32 entries are equal,
@@ -68,23 +68,29 @@ struct Parts {
     uint32_t window;
 };
 
+// Where the parts go, and how many went into each.
+struct PartsInto {
+    uint32_t* offsets;
+    uint32_t* sub_buckets;
+};
+
 struct Split {
-    uint32_t in_range;
-    uint32_t in_window;
+    uint32_t to_place;
+    uint32_t to_count;
 };
 
 // The parting without a branch, one element at a time.
-Split split_one_by_one(const int32_t* x, uint32_t n, Parts parts, uint32_t* range, uint32_t* window)
+Split split_one_by_one(const int32_t* x, uint32_t n, Parts parts, PartsInto into)
 {
     Split split{0, 0};
     for (uint32_t k = 0; k < n; ++k) {
         const uint32_t offset = ordered(x[k]) - parts.lo;
         const uint32_t r = offset >> parts.shift;
-        range[split.in_range] = offset;
-        window[split.in_window] = r - parts.placed;
-        split.in_range += r < parts.placed ? 1 : 0;
+        into.offsets[split.to_place] = offset;
+        into.sub_buckets[split.to_count] = r - parts.placed;
+        split.to_place += r < parts.placed ? 1 : 0;
         // Below the window's first sub-bucket, r - placed wraps round past it.
-        split.in_window += r - parts.placed < parts.window ? 1 : 0;
+        split.to_count += r - parts.placed < parts.window ? 1 : 0;
     }
     return split;
 }

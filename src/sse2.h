@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "cpu.h"
@@ -129,24 +130,24 @@ bool sse2_distinct(const int32_t* b, int32_t m)
 // and x - lo, with lo in that order and the sign bit flipped back, turns "lo <= value <= lo +
 // span" into one signed comparison against span with its sign bit flipped.
 struct sse2_scan {
-    static Split split(const int32_t* x, uint32_t n, Parts parts, uint32_t* range, uint32_t* window)
+    static Split split(const int32_t* x, uint32_t n, Parts parts, PartsInto into)
     {
-        return split_one_by_one(x, n, parts, range, window);
+        return split_one_by_one(x, n, parts, into);
     }
 
     // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
-    // each d, a vector of them at a time, as many vectors as they fill; the loads reach up to n + 7
+    // each d, a vector of them at a time, as many vectors as they fill; the loads reach up to 31
     // words past the last.
     static bool has_equal_pair(const uint16_t* e, uint32_t n)
     {
         const auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
         const uint32_t vectors = (n + 7) / 8;
         __m128i v[4];
-        for (uint32_t j = 0; j < vectors; ++j) v[j] = load(e + 8 * j);
+        for (std::size_t j = 0; j < vectors; ++j) v[j] = load(e + 8 * j);
         uint64_t equal = 0;
         for (uint32_t d = 1; d < n; ++d) {
             uint64_t lanes = 0;
-            for (uint32_t j = 0; j < vectors; ++j)
+            for (std::size_t j = 0; j < vectors; ++j)
                 lanes |= static_cast<uint64_t>(
                              static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v[j], load(e + 8 * j + d)))))
                          << (16 * j);
@@ -161,11 +162,11 @@ struct sse2_scan {
         const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
         const uint32_t vectors = (n + 3) / 4;
         __m128i v[8];
-        for (uint32_t j = 0; j < vectors; ++j) v[j] = load(e + 4 * j);
+        for (std::size_t j = 0; j < vectors; ++j) v[j] = load(e + 4 * j);
         uint64_t equal = 0;
         for (uint32_t d = 1; d < n; ++d) {
             uint32_t lanes = 0;
-            for (uint32_t j = 0; j < vectors; ++j)
+            for (std::size_t j = 0; j < vectors; ++j)
                 lanes |=
                     static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v[j], load(e + 4 * j + d)))))
                     << (4 * j);
@@ -203,29 +204,16 @@ struct sse2_scan {
     {
         constexpr int32_t group = 16;
         constexpr int32_t groups_at_once = 64;
-        const uint32_t lo = range.lo;
-        uint32_t span = range.span;
-        const __m128i low = _mm_set1_epi32(static_cast<int32_t>(lo));
-        __m128i limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
-        const auto outside = [&](const int32_t* p) {
-            return static_cast<uint32_t>(
-                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_sub_epi32(load4(p), low), limit))));
-        };
+        RangeLanes lanes(range);
         Batch batch;
         uint32_t n = 0;
         int32_t i = 0;
-        const bool often = expected > static_cast<uint32_t>(m) / 4;
-        if (often) {
+        if (expected > static_cast<uint32_t>(m) / 4) {
             for (; m - i >= group; i += group) {
-                for (int32_t k = 0; k < group; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
-                if (n < scan_batch) continue;
-                if (batch.hand_over_full(n, set)) return true;
-                if (set.span() != span) {
-                    span = set.span();
-                    limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
-                }
+                for (int32_t k = 0; k < group; ++k) n += keep_in_range(batch.x + n, b[i + k], range.lo, lanes.span);
+                if (n >= scan_batch && lanes.hand_over(batch, n, set)) return true;
             }
-            return batch.finish(b + i, m - i, lo, n, set);
+            return batch.finish(b + i, m - i, range.lo, n, set);
         }
         int32_t noted[groups_at_once];
         while (m - i >= group) {
@@ -233,30 +221,66 @@ struct sse2_scan {
             const int32_t end = i + group * std::min(groups_at_once, (m - i) / group);
             for (; i < end; i += group) {
                 noted[held] = i;
-                held += (outside(b + i) & outside(b + i + 4) & outside(b + i + 8) & outside(b + i + 12)) != 0xF ? 1 : 0;
+                held += lanes.outside(b + i) != 0xFFFFU ? 1 : 0;
             }
             for (int32_t g = 0; g < held; ++g) {
-                const int32_t* const x = b + noted[g];
-                const uint32_t inside =
-                    ~(outside(x) | outside(x + 4) << 4 | outside(x + 8) << 8 | outside(x + 12) << 12) & 0xFFFFU;
-                // With a bit past the group's set, the lowest set bit of no bits is 16, which the mask
-                // takes back into the group.
-                uint32_t rest = inside;
-                batch.x[n] = x[__builtin_ctz(rest | 0x1'0000U) & 15];
-                rest &= rest - 1;
-                batch.x[n + 1] = x[__builtin_ctz(rest | 0x1'0000U) & 15];
-                rest &= rest - 1;
-                n += (inside != 0 ? 1U : 0U) + ((inside & (inside - 1)) != 0 ? 1U : 0U);
-                for (; rest != 0; rest &= rest - 1) [[unlikely]] batch.x[n++] = x[__builtin_ctz(rest)];
-                if (n < scan_batch) continue;
-                if (batch.hand_over_full(n, set)) return true;
-                if (set.span() != span) {
-                    span = set.span();
-                    limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
-                }
+                n += keep_inside(b + noted[g], ~lanes.outside(b + noted[g]) & 0xFFFFU, batch.x + n);
+                if (n >= scan_batch && lanes.hand_over(batch, n, set)) return true;
             }
         }
-        return batch.finish(b + i, m - i, lo, n, set);
+        return batch.finish(b + i, m - i, range.lo, n, set);
+    }
+
+private:
+    // A range as lanes to compare with: x - lo, with lo in order and the sign bit flipped back,
+    // is in range when it is at most limit, compared as signed.
+    struct RangeLanes {
+        explicit RangeLanes(Range range)
+            : low(_mm_set1_epi32(static_cast<int32_t>(range.lo))),
+              limit(_mm_set1_epi32(static_cast<int32_t>(range.span ^ sign_bit))), span(range.span)
+        {
+        }
+
+        // Bit k set where element k of the 16 from p lies outside the range.
+        uint32_t outside(const int32_t* p) const
+        {
+            const auto four = [this](const int32_t* q) {
+                return static_cast<uint32_t>(
+                    _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_sub_epi32(load4(q), low), limit))));
+            };
+            return four(p) | four(p + 4) << 4 | four(p + 8) << 8 | four(p + 12) << 12;
+        }
+
+        // Hands the full batch over; the set may then want fewer values.
+        template <typename Set>
+        bool hand_over(Batch& batch, uint32_t& n, Set& set)
+        {
+            if (batch.hand_over_full(n, set)) return true;
+            if (set.span() != span) {
+                span = set.span();
+                limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
+            }
+            return false;
+        }
+
+        __m128i low;
+        __m128i limit;
+        uint32_t span;
+    };
+
+    // Stores at to the elements of the group of 16 from x whose bits are set in inside, and returns
+    // how many: the first two without a branch, any more in a loop. With a bit past the group's
+    // set, the lowest set bit of no bits is 16, which the mask takes back into the group.
+    static uint32_t keep_inside(const int32_t* x, uint32_t inside, int32_t* to)
+    {
+        uint32_t rest = inside;
+        to[0] = x[__builtin_ctz(rest | 0x1'0000U) & 15];
+        rest &= rest - 1;
+        to[1] = x[__builtin_ctz(rest | 0x1'0000U) & 15];
+        rest &= rest - 1;
+        uint32_t kept = (inside != 0 ? 1U : 0U) + ((inside & (inside - 1)) != 0 ? 1U : 0U);
+        for (; rest != 0; rest &= rest - 1) [[unlikely]] to[kept++] = x[__builtin_ctz(rest)];
+        return kept;
     }
 };
 

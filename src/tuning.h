@@ -58,16 +58,16 @@ constexpr uint32_t batch_room = scan_batch + 32;
 // The scratch as words of one size: 16-bit words where a sub-bucket is at most 2^16 values wide,
 // 32-bit ones for wider sub-buckets. Vector code reads a sub-bucket's entries a whole vector at a
 // time, up to read_past_words words past the last one, so the room that ranges use ends that many
-// words before the scratch does; its last word, the trash, takes what is written nowhere else.
+// words before the scratch does.
 template <typename Word>
 constexpr uint32_t scratch_words = scratch_bytes / sizeof(Word);
 
-// Comparing n <= 32 entries a vector at a time reads at most n + 7 words past the last.
+// Comparing n <= 32 entries a vector at a time reads at most 31 words past the last.
 template <typename Word>
-constexpr uint32_t read_past_words = 40;
+constexpr uint32_t read_past_words = 32;
 
 template <typename Word>
-constexpr uint32_t room_words = scratch_words<Word> - read_past_words<Word> - 1;
+constexpr uint32_t room_words = scratch_words<Word> - read_past_words<Word>;
 
 template <typename Word>
 constexpr int widest_shift = 8 * sizeof(Word) == 16 ? 16 : 31;
@@ -77,17 +77,14 @@ constexpr int widest_shift = 8 * sizeof(Word) == 16 ? 16 : 31;
 constexpr uint64_t bitmap_values = uint64_t{8} * scratch_bytes;
 constexpr uint64_t bitmap_density = 16;
 
-// A window counts at most about this many elements in one scan: more, and it ends sooner.
-template <typename Word>
-constexpr uint32_t window_budget = 2 * room_words<Word>;
-
 #ifndef ARRAY_REPORT_TINY_SCRATCH
-static_assert(room_words<std::uint16_t> == 8'151 && room_words<std::uint32_t> == 4'055 && bitmap_values == 131'072,
-              "the shipped scratch: room for 8,151 16-bit words or 4,055 32-bit ones, or a bitmap of 131,072 values");
+static_assert(room_words<std::uint16_t> == 8'160 && room_words<std::uint32_t> == 4'064 && bitmap_values == 131'072,
+              "the shipped scratch: room for 8,160 16-bit words or 4,064 32-bit ones, or a bitmap of 131,072 values");
 #endif
 static_assert(room_words<std::uint32_t> >= 16, "a range has room for a few sub-buckets");
-// A sub-bucket of 16-bit entries that alone fills the scratch goes as a bitmap beside a window.
-static_assert(scratch_bytes < 1024 || (uint64_t{1} << widest_shift<std::uint16_t>) <= bitmap_values / 2,
-              "a sub-bucket of 16-bit entries fits half the scratch as a bitmap");
+// A heavy sub-bucket of 16-bit entries goes as a bitmap beside a window of a quarter of the room.
+static_assert(scratch_bytes < 1024 || (uint32_t{1} << widest_shift<std::uint16_t>) / 16 <=
+                                          room_words<std::uint16_t> - room_words<std::uint16_t> / 4,
+              "a sub-bucket of 16-bit entries fits three quarters of the room as a bitmap");
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Runs built from erinevad's code against its scratch, for the test of its bound on scans and for
 // the benchmark. Each spans all of int32_t, is built on the sub-buckets that its length takes, and
-// holds distinct values, about as many as asked for, so that the whole run must be checked. Against the ranges: counts
+// holds distinct values, as many as asked for where its sub-buckets hold them, so that the whole run
+// must be checked. Against the ranges: counts
 // that waste each range's words (just over half of them, a range apiece), heavy sub-buckets (more than a range holds)
 // and saturated ones (every value, more than a 16-bit count holds), a light sub-bucket before each heavy one (a range
 // of nearly nothing), and stretches of light sub-buckets between heavy ones (windows that change width, and counts past
@@ -39,8 +40,9 @@ inline SubBuckets sub_buckets_for(std::size_t n)
     return {bits, room_words<std::uint32_t>};
 }
 
-// count values spread evenly over sub-bucket number, clear of its ends where there is room.
-inline void fill_sub_bucket(std::vector<std::int32_t>& run, int bits, std::uint32_t number, std::uint32_t count)
+// count values spread evenly over sub-bucket number, of 2^bits values, clear of its ends where
+// there is room.
+inline void fill_sub_bucket(std::vector<std::int32_t>& run, std::uint32_t number, int bits, std::uint32_t count)
 {
     const std::uint32_t width = 1U << bits;
     const std::uint32_t first = number << bits;
@@ -68,7 +70,7 @@ inline std::vector<std::int32_t> sub_buckets_holding(std::size_t length, const s
     for (std::uint32_t number = 1, k = 0; run.size() + 2 < length && number < last; ++number, ++k) {
         const Share share = pattern[k % pattern.size()];
         const auto count = static_cast<std::uint32_t>(share.of_room * room) + share.plus;
-        fill_sub_bucket(run, bits, number, std::max(count, 1U));
+        fill_sub_bucket(run, number, bits, std::max(count, 1U));
     }
     run.resize(std::min(run.size(), length - 2));
     run.push_back(int_min);
@@ -102,7 +104,10 @@ inline const std::vector<Pattern>& attack_patterns()
          }},
         {"heavy sub-buckets between light stretches",
          [](std::size_t n) {
-             std::vector<Share> pattern(sub_buckets_for(n).room / 2, {0, 1});
+             // Stretches of half a room's sub-buckets, or shorter where the run has fewer.
+             const SubBuckets sub_buckets = sub_buckets_for(n);
+             const std::uint32_t all = 0xFFFF'FFFFU >> sub_buckets.bits;
+             std::vector<Share> pattern(std::min(sub_buckets.room / 2, all / 16), {0, 1});
              pattern.push_back({1, 1});
              pattern.push_back({1, 1});
              return sub_buckets_holding(n, pattern, 26);

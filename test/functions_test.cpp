@@ -238,15 +238,22 @@ std::vector<std::int32_t> spread_over(std::uint32_t span, std::size_t count, std
     return shuffled(run, 13);
 }
 
-// count values at random over the domain values from first (all of int32_t at 0), both ends among
-// them, but a cluster of cluster values spread over width values from lo; shuffled.
-std::vector<std::int32_t> with_cluster(std::size_t count, std::uint64_t domain, std::size_t cluster,
-                                       std::uint32_t width, std::int32_t lo)
+// A cluster of count values spread over width values from lo.
+struct Cluster {
+    std::size_t count;
+    std::uint32_t width;
+    std::int32_t lo;
+};
+
+// count values at random over domain values around the cluster (all of int32_t at 0), both ends
+// among them, the cluster's among them; shuffled.
+std::vector<std::int32_t> with_cluster(std::size_t count, std::uint64_t domain, Cluster cluster)
 {
+    const auto [cluster_count, width, lo] = cluster;
     const std::int32_t first = domain == 0 ? int_min : lo - static_cast<std::int32_t>(domain / 2);
     const auto last =
         static_cast<std::int32_t>(first + static_cast<std::int64_t>(domain == 0 ? 0xFFFF'FFFFU : domain - 1));
-    std::vector<std::int32_t> run = spread_over(width - 1, cluster, lo);
+    std::vector<std::int32_t> run = spread_over(width - 1, cluster_count, lo);
     std::unordered_set<std::int32_t> seen(run.begin(), run.end());
     for (const std::int32_t end : {first, last})
         if (seen.insert(end).second) run.push_back(end);
@@ -276,7 +283,7 @@ TEST(Functions, ScratchEdges)
     std::vector<EdgeRow> rows;
     // Values as close as the bitmaps take, and one value wider, where sub-buckets take them.
     for (const std::uint32_t wider : {0U, 1U}) {
-        const std::size_t count = 4 * room16;
+        const std::size_t count = 4 * std::size_t{room16};
         rows.push_back(
             edge_row(wider == 0 ? "as wide as the bitmaps take" : "one value wider than the bitmaps take",
                      spread_over(static_cast<std::uint32_t>(bitmap_density * count) - 1 + wider, count, -5'000)));
@@ -290,11 +297,11 @@ TEST(Functions, ScratchEdges)
         const std::uint64_t domain = std::uint64_t{count} << 15;
         rows.push_back(
             edge_row("a heavy sub-bucket of " + std::to_string(cluster) + " in 16-bit words",
-                     with_cluster(count, domain >= std::uint64_t{1} << 31 ? 0 : domain, cluster, 1U << 16, 7 << 16)));
+                     with_cluster(count, domain >= std::uint64_t{1} << 31 ? 0 : domain, {cluster, 1U << 16, 7 << 16})));
     }
     for (const std::size_t cluster : {std::size_t{room32} + 1, std::size_t{4} * room32})
         rows.push_back(edge_row("a heavy sub-bucket of " + std::to_string(cluster) + " in 32-bit words",
-                                with_cluster(2 * cluster, 0, cluster, 1U << 24, -(1 << 30))));
+                                with_cluster(2 * cluster, 0, {cluster, 1U << 24, -(1 << 30)})));
     // Light stretches between heavy sub-buckets: ranges of nearly nothing, windows cut by their
     // budget.
     {
