@@ -34,8 +34,8 @@ using namespace std;
 //              >= 16      avx2_fold                 sse2_product            portable_fold
 //   erinevad   < 16       sse2_distinct             sse2_distinct           plain_distinct
 //              16 - 63    blocks_distinct           sse2_distinct           portable_distinct
-//              64 - 255   blocks_distinct, with     sse2_distinct up to     long_run_distinct
-//                         AVX-512's loop where the  111, then as below      over portable_scan
+//              64 - 511   blocks_distinct, with     sse2_distinct up to     portable_distinct up
+//                         AVX-512's loop where the  383, then as below      to 191, then as below
 //                         CPU has AVX-512F and VL
 //              longer     long_run_distinct         long_run_distinct       long_run_distinct
 //                         over avx2_scan            over sse2_scan          over portable_scan

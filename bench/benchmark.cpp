@@ -634,10 +634,12 @@ void add_spread_targets(std::vector<Target>& list)
     // the shorter length over the time at the longer one.
     const Goal no_step{1.0 / 1.15, "", "one element more costs at most 1.15 times as much"};
     for (const std::string kind : {"shuffled", "sparse"}) {
-        Target step{"erinevad at 256 vs at 255, " + kind,
+        const std::string longer = std::to_string(ranges_from_avx2);
+        const std::string shorter = std::to_string(ranges_from_avx2 - 1);
+        Target step{"erinevad at " + longer + " vs at " + shorter + ", " + kind,
                     {windows_build ? recorded : no_step},
-                    benchmark_name("erinevad@" + kind + "/256"),
-                    {benchmark_name("erinevad@" + kind + "/255")}};
+                    benchmark_name("erinevad@" + kind + "/" + longer),
+                    {benchmark_name("erinevad@" + kind + "/" + shorter)}};
         list.push_back(step);
     }
 }

@@ -19,9 +19,9 @@ constexpr int32_t short_run = 16;
 #ifndef ARRAY_REPORT_TINY_SCRATCH
 // Where comparing pairs, at the speed of each code, starts to cost more than checking the run
 // range of values by range.
-constexpr int32_t ranges_from_avx2 = 256;
-constexpr int32_t ranges_from_sse2 = 112;
-constexpr int32_t ranges_from_portable = 64;
+constexpr int32_t ranges_from_avx2 = 512;
+constexpr int32_t ranges_from_sse2 = 384;
+constexpr int32_t ranges_from_portable = 192;
 // The AVX-512 loop's call out of the AVX2 code costs more than it saves on fewer elements.
 constexpr int32_t avx512_from = 64;
 // The first elements compared pair by pair before anything else, so that an equal pair near the

@@ -133,6 +133,15 @@ TEST(Functions, LaneAndBlockBoundaries)
         SCOPED_TRACE("length " + std::to_string(length));
         check_against_oracles(distinct_run(length));
     }
+    // Either side of where each code starts to check ranges of values.
+    for (const std::int32_t from : {ranges_from_avx2, ranges_from_sse2, ranges_from_portable})
+        for (std::int32_t length = from - 2; length <= from + 2; ++length) {
+            SCOPED_TRACE("length " + std::to_string(length));
+            std::vector<std::int32_t> run = distinct_run(static_cast<std::size_t>(length));
+            check_against_oracles(run);
+            run.back() = run[run.size() / 2];
+            check_against_oracles(run);
+        }
 
     for (std::size_t length = 2; length <= 80; ++length)
         for (std::size_t i = 0; i < length; ++i)
@@ -245,9 +254,9 @@ struct Cluster {
     std::int32_t lo;
 };
 
-// count values at random over domain values around the cluster (all of int32_t at 0), both ends
-// among them, the cluster's among them; shuffled.
-std::vector<std::int32_t> with_cluster(std::size_t count, std::uint64_t domain, Cluster cluster)
+// count values, the cluster's among them, the rest at random over domain values around it (all of
+// int32_t at 0), both ends of the domain among them; shuffled.
+std::vector<std::int32_t> with_cluster(std::size_t count, Cluster cluster, std::uint64_t domain)
 {
     const auto [cluster_count, width, lo] = cluster;
     const std::int32_t first = domain == 0 ? int_min : lo - static_cast<std::int32_t>(domain / 2);
@@ -297,11 +306,11 @@ TEST(Functions, ScratchEdges)
         const std::uint64_t domain = std::uint64_t{count} << 15;
         rows.push_back(
             edge_row("a heavy sub-bucket of " + std::to_string(cluster) + " in 16-bit words",
-                     with_cluster(count, domain >= std::uint64_t{1} << 31 ? 0 : domain, {cluster, 1U << 16, 7 << 16})));
+                     with_cluster(count, {cluster, 1U << 16, 7 << 16}, domain >= std::uint64_t{1} << 31 ? 0 : domain)));
     }
     for (const std::size_t cluster : {std::size_t{room32} + 1, std::size_t{4} * room32})
         rows.push_back(edge_row("a heavy sub-bucket of " + std::to_string(cluster) + " in 32-bit words",
-                                with_cluster(2 * cluster, 0, {cluster, 1U << 24, -(1 << 30)})));
+                                with_cluster(2 * cluster, {cluster, 1U << 24, -(1 << 30)}, 0)));
     // Light stretches between heavy sub-buckets: ranges of nearly nothing, windows cut by their
     // budget.
     {
