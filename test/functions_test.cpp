@@ -270,7 +270,8 @@ std::vector<std::int32_t> with_cluster(std::size_t count, Cluster cluster, std::
     std::uniform_int_distribution<std::int32_t> any(first, last);
     while (run.size() < count) {
         const std::int32_t x = any(random);
-        if (static_cast<std::uint32_t>(x - lo) >= width && seen.insert(x).second) run.push_back(x);
+        if (static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(lo) >= width && seen.insert(x).second)
+            run.push_back(x);
     }
     return shuffled(run, 15);
 }
