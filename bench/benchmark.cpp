@@ -636,10 +636,14 @@ void add_spread_targets(std::vector<Target>& list)
     for (const std::string kind : {"shuffled", "sparse"}) {
         const std::string longer = std::to_string(ranges_from_avx2);
         const std::string shorter = std::to_string(ranges_from_avx2 - 1);
-        Target step{"erinevad at " + longer + " vs at " + shorter + ", " + kind,
-                    {windows_build ? recorded : no_step},
-                    benchmark_name("erinevad@" + kind + "/" + longer),
-                    {benchmark_name("erinevad@" + kind + "/" + shorter)}};
+        std::string what = "erinevad at ";
+        what.append(longer).append(" vs at ").append(shorter).append(", ").append(kind);
+        std::string at_longer = "erinevad@";
+        at_longer.append(kind).append("/").append(longer);
+        std::string at_shorter = "erinevad@";
+        at_shorter.append(kind).append("/").append(shorter);
+        Target step{
+            what, {windows_build ? recorded : no_step}, benchmark_name(at_longer), {benchmark_name(at_shorter)}};
         list.push_back(step);
     }
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -69,7 +70,9 @@ inline std::vector<std::int32_t> sub_buckets_holding(std::size_t length, const s
     const std::uint32_t last = (0xFFFF'FFFFU >> bits) - 1;
     for (std::uint32_t number = 1, k = 0; run.size() + 2 < length && number < last; ++number, ++k) {
         const Share share = pattern[k % pattern.size()];
-        const auto count = static_cast<std::uint32_t>(share.of_room * room) + share.plus;
+        // At most the sub-bucket's values, and no more than the run still lacks.
+        const double most = std::min(std::ldexp(1.0, bits), static_cast<double>(length - 2 - run.size()));
+        const auto count = static_cast<std::uint32_t>(std::min(share.of_room * room + share.plus, most));
         fill_sub_bucket(run, number, bits, std::max(count, 1U));
     }
     run.resize(std::min(run.size(), length - 2));
