@@ -178,16 +178,27 @@ template <bool (*equal_later)(__m256i, __m256i, const int32_t*, int32_t, int32_t
 }
 #endif
 
-// For each mask of eight lanes, the numbers of its set lanes from the lowest, four bits each.
+// For each mask of eight lanes, the numbers of its set lanes from the lowest, a byte each: one
+// load widens them into a permutation.
 constexpr struct LaneNumbers {
-    uint32_t packed[256];
+    uint8_t of[256][8];
 } set_lanes = [] {
     LaneNumbers numbers{};
     for (uint32_t mask = 0; mask < 256; ++mask)
         for (uint32_t lane = 0, found = 0; lane < 8; ++lane)
-            if ((mask >> lane & 1U) != 0) numbers.packed[mask] |= lane << (4 * found++);
+            if ((mask >> lane & 1U) != 0) numbers.of[mask][found++] = static_cast<uint8_t>(lane);
     return numbers;
 }();
+
+// Stores at to the lanes of v that mask selects, packed from the lowest, and returns how many;
+// all eight lanes are written.
+template <typename Lane>
+[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_lanes(Lane* to, __m256i v, uint32_t mask)
+{
+    const __m256i numbers = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(set_lanes.of[mask])));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permutevar8x32_epi32(v, numbers));
+    return static_cast<uint32_t>(__builtin_popcount(mask));
+}
 
 // A range as lanes to compare with: low, and the last value with its sign bit flipped, so that
 // an element less low is in range when it is at most limit, compared as signed.
@@ -196,18 +207,14 @@ struct RangeLanes {
     __m256i limit;
 };
 
-// Stores at to the elements whose lanes of t, each element less low, are in range, packed from
-// the lowest, and returns how many there are. All eight lanes are written.
-[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_inside(int32_t* to, __m256i t,
+// Stores at to those of the eight elements from p that are in range, packed from the lowest, and
+// returns how many there are. All eight lanes are written.
+[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_inside(int32_t* to, const int32_t* p,
                                                                                  const RangeLanes& range)
 {
-    const __m256i outside = _mm256_cmpgt_epi32(t, range.limit);
-    const auto inside = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(outside))) & 0xFFU;
-    const __m256i numbers = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int32_t>(set_lanes.packed[inside])),
-                                              _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
-    const __m256i packed = _mm256_add_epi32(_mm256_permutevar8x32_epi32(t, numbers), range.low);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), packed);
-    return static_cast<uint32_t>(__builtin_popcount(inside));
+    const __m256i x = load8(p);
+    const __m256i outside = _mm256_cmpgt_epi32(_mm256_sub_epi32(x, range.low), range.limit);
+    return append_lanes(to, x, ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(outside))) & 0xFFU);
 }
 
 // The lanes of the eight elements from p that lie outside the range, as bits.
@@ -234,16 +241,6 @@ struct RangeLanes {
         _mm256_min_epi32(_mm256_sub_epi32(load8(p), range.low), _mm256_sub_epi32(load8(p + 8), range.low)),
         _mm256_min_epi32(_mm256_sub_epi32(load8(p + 16), range.low), _mm256_sub_epi32(load8(p + 24), range.low)));
     return _mm256_testc_si256(_mm256_cmpgt_epi32(least, range.limit), _mm256_set1_epi32(-1)) == 0;
-}
-
-// Stores at to the lanes of v that mask selects, packed from the lowest, and returns how many;
-// all eight lanes are written.
-[[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_lanes(uint32_t* to, __m256i v, uint32_t mask)
-{
-    const __m256i numbers = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int32_t>(set_lanes.packed[mask])),
-                                              _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permutevar8x32_epi32(v, numbers));
-    return static_cast<uint32_t>(__builtin_popcount(mask));
 }
 
 struct avx2_scan {
@@ -298,27 +295,40 @@ struct avx2_scan {
         return equal != 0;
     }
 
+    // Whether two of n <= 32 entries from e are equal. An entry is below 2^31, since the shift is
+    // at most 31, so the lanes past the last take values from 2^31 up, each its own: then every
+    // vector is compared within itself and with each later one, in as many compares whatever the
+    // entries, with no branch on them. The loads reach up to 31 words past the last.
     [[gnu::target("avx2")]] static bool has_equal_pair(const uint32_t* e, uint32_t n)
     {
-        const __m256i v0 = load(e);
-        const __m256i v1 = load(e + 8);
-        uint64_t equal = 0;
-        if (n <= 16) {
-            for (uint32_t d = 1; d < n; ++d) {
-                const uint32_t lanes = equal_lane_bits(v0, load(e + d)) | equal_lane_bits(v1, load(e + 8 + d)) << 8;
-                equal |= lanes & ((uint64_t{1} << (n - d)) - 1);
-            }
-            return equal != 0;
+        if (n <= 8) return equal_pair_in<1>(e, n);
+        if (n <= 16) return equal_pair_in<2>(e, n);
+        if (n <= 24) return equal_pair_in<3>(e, n);
+        return equal_pair_in<4>(e, n);
+    }
+
+    template <uint32_t vectors>
+    [[gnu::target("avx2"), gnu::always_inline]] static bool equal_pair_in(const uint32_t* e, uint32_t n)
+    {
+        const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(n - 1));
+        const __m256i first_lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i v[vectors];
+        for (uint32_t k = 0; k < vectors; ++k) {
+            const __m256i lane = _mm256_add_epi32(first_lanes, _mm256_set1_epi32(static_cast<int32_t>(8 * k)));
+            const __m256i past = _mm256_cmpgt_epi32(lane, last);
+            v[k] = _mm256_blendv_epi8(load(e + 8 * k), _mm256_or_si256(lane, _mm256_set1_epi32(INT32_MIN)), past);
         }
-        const __m256i v2 = load(e + 16);
-        const __m256i v3 = load(e + 24);
-        for (uint32_t d = 1; d < n; ++d) {
-            const uint32_t lanes = equal_lane_bits(v0, load(e + d)) | equal_lane_bits(v1, load(e + 8 + d)) << 8 |
-                                   equal_lane_bits(v2, load(e + 16 + d)) << 16 |
-                                   equal_lane_bits(v3, load(e + 24 + d)) << 24;
-            equal |= lanes & ((uint64_t{1} << (n - d)) - 1);
-        }
-        return equal != 0;
+        __m256i equal = equal_lanes(v[0]);
+        for (uint32_t k = 1; k < vectors; ++k) equal = _mm256_or_si256(equal, equal_lanes(v[k]));
+        for (uint32_t k = 0; k < vectors; ++k)
+            for (uint32_t j = k + 1; j < vectors; ++j)
+                for (int32_t by = 0; by < 8; ++by) {
+                    const __m256i turned = _mm256_permutevar8x32_epi32(
+                        v[j],
+                        _mm256_and_si256(_mm256_add_epi32(first_lanes, _mm256_set1_epi32(by)), _mm256_set1_epi32(7)));
+                    equal = _mm256_or_si256(equal, _mm256_cmpeq_epi32(v[k], turned));
+                }
+        return any_lane(equal);
     }
 
     // Hands the full batch over; the set may then want fewer values.
@@ -371,11 +381,10 @@ struct avx2_scan {
         int32_t i = 0;
         if (often) {
             for (; m - i >= group; i += group) {
-                // Each element less lo, so that those in range are the ones at most limit.
-                n += append_inside(batch.x + n, _mm256_sub_epi32(load8(b + i), lanes.low), lanes);
-                n += append_inside(batch.x + n, _mm256_sub_epi32(load8(b + i + 8), lanes.low), lanes);
-                n += append_inside(batch.x + n, _mm256_sub_epi32(load8(b + i + 16), lanes.low), lanes);
-                n += append_inside(batch.x + n, _mm256_sub_epi32(load8(b + i + 24), lanes.low), lanes);
+                n += append_inside(batch.x + n, b + i, lanes);
+                n += append_inside(batch.x + n, b + i + 8, lanes);
+                n += append_inside(batch.x + n, b + i + 16, lanes);
+                n += append_inside(batch.x + n, b + i + 24, lanes);
                 if (n >= scan_batch && hand_over(batch, n, set, span, lanes)) return true;
             }
             return batch.finish(b + i, m - i, lo, n, set);
