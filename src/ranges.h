@@ -52,13 +52,11 @@
 
 namespace {
 
-using std::adjacent_find;
 using std::copy;
 using std::fill;
 using std::int32_t;
 using std::max;
 using std::min;
-using std::sort;
 using std::uint16_t;
 using std::uint32_t;
 using std::uint64_t;
@@ -263,14 +261,40 @@ private:
     uint32_t counted_ = 0;
 };
 
-// Whether two of a sub-bucket's n >= 2 entries are equal: pair by pair where they are few, in the
-// scan's own code, and else sorted in place.
+// Whether two of n >= 2 entries below 2^bits are equal: pair by pair where they are few, in the
+// scan's own code. More are parted in place by their top digit of four bits, as a radix sort's
+// pass (each entry moves at most once), and each part is checked with four bits fewer: a crowded
+// sub-bucket costs a pass over its entries for each four bits at most, never a sort. An entry
+// moves along a cycle until it meets its part, the parts' ends kept in 16-bit words, so that eight
+// levels of this fit a few hundred bytes of stack.
 template <typename Scan, typename Word>
-bool entries_hold_equal_pair(Word* entries, uint32_t n)
+bool entries_hold_equal_pair(Word* entries, uint32_t n, int bits)
 {
     if (n <= pairs_up_to) return Scan::has_equal_pair(entries, n);
-    sort(entries, entries + n);
-    return adjacent_find(entries, entries + n) != entries + n;
+    if (n > uint64_t{1} << bits) return true;  // more entries than values
+    constexpr uint32_t parts = 16;
+    const int digit_shift = max(bits - 4, 0);
+    const auto digit = [digit_shift](Word entry) { return (uint32_t{entry} >> digit_shift) % parts; };
+    uint16_t next[parts] = {};
+    uint16_t end[parts];
+    for (uint32_t k = 0; k < n; ++k) ++next[digit(entries[k])];
+    for (uint32_t d = 0, at = 0; d < parts; ++d) {
+        at += next[d];
+        end[d] = static_cast<uint16_t>(at);
+        next[d] = static_cast<uint16_t>(at - next[d]);
+    }
+    for (uint32_t d = 0; d < parts; ++d)
+        while (next[d] < end[d]) {
+            Word entry = entries[next[d]];
+            for (uint32_t to = digit(entry); to != d; to = digit(entry)) std::swap(entry, entries[next[to]++]);
+            entries[next[d]++] = entry;
+        }
+    for (uint32_t d = 0, start = 0; d < parts; start = end[d++]) {
+        const uint32_t count = end[d] - start;
+        if (count < 2) continue;
+        if (digit_shift == 0 || entries_hold_equal_pair<Scan>(entries + start, count, digit_shift)) return true;
+    }
+    return false;
 }
 
 // The shift that makes count elements spread evenly over span + 1 values put about
@@ -369,7 +393,7 @@ private:
         fill(words_ + entries + elements, words_ + entries + elements + read_past_words<Word>, Word{0});
         for (uint32_t r = 0, start = entries; r < placed; ++r) {
             const uint32_t end = words_[r];
-            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words_ + start, end - start)) return false;
+            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words_ + start, end - start, shift_)) return false;
             start = end;
         }
         if (placed != 0) copy(words_ + placed, words_ + placed + set.window_length(), words_);

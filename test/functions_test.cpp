@@ -336,6 +336,61 @@ TEST(Functions, ScratchEdges)
     }
 }
 
+// A sub-bucket crowded with more entries than are compared pair by pair, but not heavy: its
+// entries are parted by their top digits, level by level. Each row's cluster lies in one
+// sub-bucket, narrow (so that the first levels part nothing) or as wide as a quarter of it; every
+// two neighbours in value among the cluster are made equal in turn, and many copies of one value
+// fill a part with more entries than it has values.
+TEST(Functions, CrowdedSubBuckets)
+{
+    struct Crowded {
+        std::string name;
+        std::vector<std::int32_t> run;
+        Cluster cluster;
+    };
+    std::vector<Crowded> rows;
+    const std::size_t in16 = std::min<std::size_t>(300, room_words<std::uint16_t> / 2);
+    const std::size_t in32 = std::min<std::size_t>(300, room_words<std::uint32_t> / 2);
+    for (const std::uint32_t width : {1U << 11, 1U << 14}) {
+        // Values over 4,096 times as many values as elements take sub-buckets of 2^16 values in
+        // 16-bit words; the domain's half is a multiple of 2^16, so that the cluster starts one.
+        const std::size_t count = 32 * ((10 * in16 + 31) / 32);
+        const Cluster cluster{in16, width, 7 << 16};
+        rows.push_back({"16-bit words, " + std::to_string(in16) + " over " + std::to_string(width) + " values",
+                        with_cluster(count, cluster, std::uint64_t{count} << 12), cluster});
+    }
+    for (const std::uint32_t width : {1U << 12, 1U << 24}) {
+        const Cluster cluster{in32, width, -(1 << 30)};
+        rows.push_back({"32-bit words, " + std::to_string(in32) + " over " + std::to_string(width) + " values",
+                        with_cluster(10 * in32, cluster, 0), cluster});
+    }
+    for (const Crowded& row : rows) {
+        SCOPED_TRACE(row.name);
+        check_against_oracles(row.run);
+        const std::vector<std::size_t> by_value = positions_by_value(row.run);
+        const auto in_cluster = [&](std::size_t rank) {
+            return static_cast<std::uint32_t>(row.run[by_value[rank]]) - static_cast<std::uint32_t>(row.cluster.lo) <
+                   row.cluster.width;
+        };
+        std::size_t twinned = 0;
+        for (std::size_t rank = 0; rank + 1 < row.run.size(); ++rank) {
+            if (!in_cluster(rank) || !in_cluster(rank + 1)) continue;
+            std::vector<std::int32_t> twins = row.run;
+            twins[by_value[rank + 1]] = twins[by_value[rank]];
+            SCOPED_TRACE("rank " + std::to_string(rank));
+            ASSERT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size())));
+            ++twinned;
+        }
+        EXPECT_EQ(twinned + 1, row.cluster.count);
+        std::vector<std::int32_t> copies = row.run;
+        std::size_t rank = 0;
+        while (!in_cluster(rank)) ++rank;
+        for (std::size_t k = 1; k < std::min<std::size_t>(40, row.cluster.count); ++k)
+            copies[by_value[rank + k]] = copies[by_value[rank]];
+        check_against_oracles(copies);
+    }
+}
+
 // The attacks on the scratch, as they are and with an equal pair in the middle of their values.
 TEST(Functions, Attacks)
 {
