@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "scan.h"
 #include "tuning.h"
@@ -57,6 +58,7 @@ using std::fill;
 using std::int32_t;
 using std::max;
 using std::min;
+using std::swap;
 using std::uint16_t;
 using std::uint32_t;
 using std::uint64_t;
@@ -261,12 +263,13 @@ private:
     uint32_t counted_ = 0;
 };
 
-// Whether two of n >= 2 entries below 2^bits are equal: pair by pair where they are few, in the
-// scan's own code. More are parted in place by their top digit of four bits, as a radix sort's
-// pass (each entry moves at most once), and each part is checked with four bits fewer: a crowded
-// sub-bucket costs a pass over its entries for each four bits at most, never a sort. An entry
-// moves along a cycle until it meets its part, the parts' ends kept in 16-bit words, so that eight
-// levels of this fit a few hundred bytes of stack.
+// Whether two of n >= 2 entries that differ only in their low bits bits are equal: pair by pair
+// where they are few, in the scan's own code. More are parted in place by their top digit of four
+// bits, as a radix sort's pass (each entry moves at most once), and each part is checked on the
+// bits below: a crowded sub-bucket costs two passes over its entries (one counts, one moves them)
+// for each four bits at most, never a sort. An entry moves along a cycle until it meets its part,
+// the parts' ends kept in 16-bit words, so that eight levels of this fit a few hundred bytes of
+// stack. Entries that differ in no bit are equal, as n > 2^0 says.
 template <typename Scan, typename Word>
 bool entries_hold_equal_pair(Word* entries, uint32_t n, int bits)
 {
@@ -286,13 +289,13 @@ bool entries_hold_equal_pair(Word* entries, uint32_t n, int bits)
     for (uint32_t d = 0; d < parts; ++d)
         while (next[d] < end[d]) {
             Word entry = entries[next[d]];
-            for (uint32_t to = digit(entry); to != d; to = digit(entry)) std::swap(entry, entries[next[to]++]);
+            for (uint32_t to = digit(entry); to != d; to = digit(entry)) swap(entry, entries[next[to]++]);
             entries[next[d]++] = entry;
         }
     for (uint32_t d = 0, start = 0; d < parts; start = end[d++]) {
         const uint32_t count = end[d] - start;
         if (count < 2) continue;
-        if (digit_shift == 0 || entries_hold_equal_pair<Scan>(entries + start, count, digit_shift)) return true;
+        if (entries_hold_equal_pair<Scan>(entries + start, count, digit_shift)) return true;
     }
     return false;
 }

@@ -31,7 +31,8 @@ constexpr int32_t front_pairs = 48;
 constexpr uint32_t scratch_bytes = 16 * 1024;
 // Sub-buckets are made as wide as about this many values spread evenly fill.
 constexpr uint32_t spread_per_sub_bucket = 16;
-// A sub-bucket's entries are compared pair by pair up to this many; more are sorted.
+// A sub-bucket's entries are compared pair by pair up to this many; more are parted by their top
+// four bits first.
 constexpr uint32_t pairs_up_to = 32;
 #else
 constexpr int32_t ranges_from_avx2 = 20;

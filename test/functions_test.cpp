@@ -338,9 +338,10 @@ TEST(Functions, ScratchEdges)
 
 // A sub-bucket crowded with more entries than are compared pair by pair, but not heavy: its
 // entries are parted by their top digits, level by level. Each row's cluster lies in one
-// sub-bucket, narrow (so that the first levels part nothing) or as wide as a quarter of it; every
-// two neighbours in value among the cluster are made equal in turn, and many copies of one value
-// fill a part with more entries than it has values.
+// sub-bucket or two neighbours: narrow (so that the first levels part nothing) or as wide as a
+// quarter of a sub-bucket of 2^16 values. Every two neighbours in value among the cluster are made
+// equal in turn, and then many copies of one value, away from the front (which is compared pair by
+// pair first), fill a part with more entries than it has values.
 TEST(Functions, CrowdedSubBuckets)
 {
     struct Crowded {
@@ -352,8 +353,9 @@ TEST(Functions, CrowdedSubBuckets)
     const std::size_t in16 = std::min<std::size_t>(300, room_words<std::uint16_t> / 2);
     const std::size_t in32 = std::min<std::size_t>(300, room_words<std::uint32_t> / 2);
     for (const std::uint32_t width : {1U << 11, 1U << 14}) {
-        // Values over 4,096 times as many values as elements take sub-buckets of 2^16 values in
-        // 16-bit words; the domain's half is a multiple of 2^16, so that the cluster starts one.
+        // Values over 4,096 times as many values as elements take 16-bit words (sub-buckets of
+        // 2^16 values in the shipped scratch); the domain's half is a multiple of 2^16, so that
+        // the cluster starts a sub-bucket.
         const std::size_t count = 32 * ((10 * in16 + 31) / 32);
         const Cluster cluster{in16, width, 7 << 16};
         rows.push_back({"16-bit words, " + std::to_string(in16) + " over " + std::to_string(width) + " values",
@@ -382,11 +384,16 @@ TEST(Functions, CrowdedSubBuckets)
             ++twinned;
         }
         EXPECT_EQ(twinned + 1, row.cluster.count);
-        std::vector<std::int32_t> copies = row.run;
+        // The cluster's first 40 values taken out, and as many copies of its first put at the back.
         std::size_t rank = 0;
         while (!in_cluster(rank)) ++rank;
-        for (std::size_t k = 1; k < std::min<std::size_t>(40, row.cluster.count); ++k)
-            copies[by_value[rank + k]] = copies[by_value[rank]];
+        const std::size_t made = std::min<std::size_t>(40, row.cluster.count);
+        std::vector<bool> taken(row.run.size());
+        for (std::size_t k = 0; k < made; ++k) taken[by_value[rank + k]] = true;
+        std::vector<std::int32_t> copies;
+        for (std::size_t i = 0; i < row.run.size(); ++i)
+            if (!taken[i]) copies.push_back(row.run[i]);
+        copies.insert(copies.end(), made, row.run[by_value[rank]]);
         check_against_oracles(copies);
     }
 }

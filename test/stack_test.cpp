@@ -184,6 +184,21 @@ std::vector<Shape> shapes()
         return made;
     }();
     for (const auto& [name, run] : patterns) all.push_back({name, &run, run.size(), true});
+    // A sub-bucket of 32-bit entries crowded into 4,096 of its values, which parts them over the
+    // most levels.
+    static const std::vector<std::int32_t> crowded = [] {
+        constexpr std::int32_t cluster = -(1 << 30);
+        std::vector<std::int32_t> run = runs::sparse_run(2'700, 32);
+        run.erase(std::remove_if(run.begin(), run.end(),
+                                 [](std::int32_t x) {
+                                     return static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(cluster) <
+                                            4'096U;
+                                 }),
+                  run.end());
+        for (std::int32_t i = 0; i < 300; ++i) run.push_back(cluster + 13 * i);
+        return runs::shuffled(run, 33);
+    }();
+    all.push_back({"a crowded sub-bucket of 32-bit entries", &crowded, crowded.size(), true});
     return all;
 }
 
