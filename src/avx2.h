@@ -316,7 +316,8 @@ struct avx2_scan {
         for (uint32_t k = 0; k < vectors; ++k) {
             const __m256i lane = _mm256_add_epi32(first_lanes, _mm256_set1_epi32(static_cast<int32_t>(8 * k)));
             const __m256i past = _mm256_cmpgt_epi32(lane, last);
-            v[k] = _mm256_blendv_epi8(load(e + 8 * k), _mm256_or_si256(lane, _mm256_set1_epi32(INT32_MIN)), past);
+            v[k] = _mm256_blendv_epi8(load(e + std::size_t{8} * k), _mm256_or_si256(lane, _mm256_set1_epi32(INT32_MIN)),
+                                      past);
         }
         __m256i equal = equal_lanes(v[0]);
         for (uint32_t k = 1; k < vectors; ++k) equal = _mm256_or_si256(equal, equal_lanes(v[k]));

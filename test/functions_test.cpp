@@ -342,13 +342,47 @@ TEST(Functions, ScratchEdges)
 // quarter of a sub-bucket of 2^16 values. Every two neighbours in value among the cluster are made
 // equal in turn, and then many copies of one value, away from the front (which is compared pair by
 // pair first), fill a part with more entries than it has values.
+struct Crowded {
+    std::string name;
+    std::vector<std::int32_t> run;
+    Cluster cluster;
+};
+
+// Every two neighbours in value among the cluster made equal in turn; then the cluster's first 40
+// values taken out, and as many copies of its first put at the back.
+void check_crowded(const Crowded& row)
+{
+    SCOPED_TRACE(row.name);
+    check_against_oracles(row.run);
+    const std::vector<std::size_t> by_value = positions_by_value(row.run);
+    const auto in_cluster = [&](std::size_t rank) {
+        return static_cast<std::uint32_t>(row.run[by_value[rank]]) - static_cast<std::uint32_t>(row.cluster.lo) <
+               row.cluster.width;
+    };
+    std::size_t twinned = 0;
+    for (std::size_t rank = 0; rank + 1 < row.run.size(); ++rank) {
+        if (!in_cluster(rank) || !in_cluster(rank + 1)) continue;
+        std::vector<std::int32_t> twins = row.run;
+        twins[by_value[rank + 1]] = twins[by_value[rank]];
+        SCOPED_TRACE("rank " + std::to_string(rank));
+        ASSERT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size())));
+        ++twinned;
+    }
+    EXPECT_EQ(twinned + 1, row.cluster.count);
+    std::size_t rank = 0;
+    while (!in_cluster(rank)) ++rank;
+    const std::size_t made = std::min<std::size_t>(40, row.cluster.count);
+    std::vector<bool> taken(row.run.size());
+    for (std::size_t k = 0; k < made; ++k) taken[by_value[rank + k]] = true;
+    std::vector<std::int32_t> copies;
+    for (std::size_t i = 0; i < row.run.size(); ++i)
+        if (!taken[i]) copies.push_back(row.run[i]);
+    copies.insert(copies.end(), made, row.run[by_value[rank]]);
+    check_against_oracles(copies);
+}
+
 TEST(Functions, CrowdedSubBuckets)
 {
-    struct Crowded {
-        std::string name;
-        std::vector<std::int32_t> run;
-        Cluster cluster;
-    };
     std::vector<Crowded> rows;
     const std::size_t in16 = std::min<std::size_t>(300, room_words<std::uint16_t> / 2);
     const std::size_t in32 = std::min<std::size_t>(300, room_words<std::uint32_t> / 2);
@@ -366,36 +400,7 @@ TEST(Functions, CrowdedSubBuckets)
         rows.push_back({"32-bit words, " + std::to_string(in32) + " over " + std::to_string(width) + " values",
                         with_cluster(10 * in32, cluster, 0), cluster});
     }
-    for (const Crowded& row : rows) {
-        SCOPED_TRACE(row.name);
-        check_against_oracles(row.run);
-        const std::vector<std::size_t> by_value = positions_by_value(row.run);
-        const auto in_cluster = [&](std::size_t rank) {
-            return static_cast<std::uint32_t>(row.run[by_value[rank]]) - static_cast<std::uint32_t>(row.cluster.lo) <
-                   row.cluster.width;
-        };
-        std::size_t twinned = 0;
-        for (std::size_t rank = 0; rank + 1 < row.run.size(); ++rank) {
-            if (!in_cluster(rank) || !in_cluster(rank + 1)) continue;
-            std::vector<std::int32_t> twins = row.run;
-            twins[by_value[rank + 1]] = twins[by_value[rank]];
-            SCOPED_TRACE("rank " + std::to_string(rank));
-            ASSERT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size())));
-            ++twinned;
-        }
-        EXPECT_EQ(twinned + 1, row.cluster.count);
-        // The cluster's first 40 values taken out, and as many copies of its first put at the back.
-        std::size_t rank = 0;
-        while (!in_cluster(rank)) ++rank;
-        const std::size_t made = std::min<std::size_t>(40, row.cluster.count);
-        std::vector<bool> taken(row.run.size());
-        for (std::size_t k = 0; k < made; ++k) taken[by_value[rank + k]] = true;
-        std::vector<std::int32_t> copies;
-        for (std::size_t i = 0; i < row.run.size(); ++i)
-            if (!taken[i]) copies.push_back(row.run[i]);
-        copies.insert(copies.end(), made, row.run[by_value[rank]]);
-        check_against_oracles(copies);
-    }
+    for (const Crowded& row : rows) check_crowded(row);
 }
 
 // The attacks on the scratch, as they are and with an equal pair in the middle of their values.
