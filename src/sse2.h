@@ -221,7 +221,7 @@ struct sse2_scan {
             const int32_t end = i + group * std::min(groups_at_once, (m - i) / group);
             for (; i < end; i += group) {
                 noted[held] = i;
-                held += lanes.outside(b + i) != 0xFFFFU ? 1 : 0;
+                held += lanes.any_inside(b + i) ? 1 : 0;
             }
             for (int32_t g = 0; g < held; ++g) {
                 n += keep_inside(b + noted[g], ~lanes.outside(b + noted[g]) & 0xFFFFU, batch.x + n);
@@ -241,14 +241,25 @@ private:
         {
         }
 
+        // All bits of a lane set where that of the four elements from q lies outside the range.
+        __m128i outside_lanes(const int32_t* q) const { return _mm_cmpgt_epi32(_mm_sub_epi32(load4(q), low), limit); }
+
         // Bit k set where element k of the 16 from p lies outside the range.
         uint32_t outside(const int32_t* p) const
         {
             const auto four = [this](const int32_t* q) {
-                return static_cast<uint32_t>(
-                    _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_sub_epi32(load4(q), low), limit))));
+                return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(outside_lanes(q))));
             };
             return four(p) | four(p + 4) << 4 | four(p + 8) << 8 | four(p + 12) << 12;
+        }
+
+        // Whether any of the 16 elements from p lies in the range: the lanes outside it, ANDed
+        // together, take one mask instead of four.
+        bool any_inside(const int32_t* p) const
+        {
+            const __m128i all_outside = _mm_and_si128(_mm_and_si128(outside_lanes(p), outside_lanes(p + 4)),
+                                                      _mm_and_si128(outside_lanes(p + 8), outside_lanes(p + 12)));
+            return _mm_movemask_ps(_mm_castsi128_ps(all_outside)) != 0xF;
         }
 
         // Hands the full batch over; the set may then want fewer values.
