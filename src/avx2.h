@@ -229,11 +229,6 @@ struct RangeLanes {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t equal_lane_bits(__m256i x, __m256i y)
-{
-    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x, y))));
-}
-
 // Whether any of the 32 elements from p lies in the range.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool any_inside(const int32_t* p, const RangeLanes& range)
 {
