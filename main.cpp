@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "src/avx2.h"
+#include "src/avx512.h"
 #include "src/cpu.h"
 #include "src/portable.h"
 #include "src/ranges.h"
@@ -27,22 +28,21 @@ using namespace std;
 
 // Which code each function takes, by run length (elements) and by what the CPU has:
 //
-//   function   length     x86 with AVX2             x86, SSE2 alone         other targets
-//   summa      < 16       short_fold                short_fold              short_fold
-//              >= 16      avx2_fold                 sse2_sum                portable_fold
-//   korrutis   < 16       short_fold                short_fold              short_fold
-//              >= 16      avx2_fold                 sse2_product            portable_fold
-//   erinevad   < 16       sse2_distinct             sse2_distinct           plain_distinct
-//              16 - 63    blocks_distinct           sse2_distinct           portable_distinct
-//              64 - 511   blocks_distinct, with     sse2_distinct up to     portable_distinct up
-//                         AVX-512's loop where the  383, then as below      to 191, then as below
-//                         CPU has AVX-512F and VL
-//              longer     long_run_distinct         long_run_distinct       long_run_distinct
-//                         over avx2_scan            over sse2_scan          over portable_scan
+//   function   length     x86-64 with AVX-512     x86 with AVX2           x86, SSE2 alone         other targets
+//   summa      < 16       short_fold              short_fold              short_fold              short_fold
+//              >= 16      avx2_fold               avx2_fold               sse2_sum                portable_fold
+//   korrutis   < 16       short_fold              short_fold              short_fold              short_fold
+//              >= 16      avx2_fold               avx2_fold               sse2_product            portable_fold
+//   erinevad   < 16       sse2_distinct           sse2_distinct           sse2_distinct           plain_distinct
+//              16 - 63    avx2_blocks_distinct    avx2_blocks_distinct    sse2_distinct           portable_distinct
+//              64 - 511   avx512_blocks_distinct  avx2_blocks_distinct    sse2_distinct up to     portable_distinct up
+//                                                                         383, then as below      to 191, then as below
+//              longer     long_run_distinct       long_run_distinct       long_run_distinct       long_run_distinct
+//                         over avx512_scan        over avx2_scan          over sse2_scan          over portable_scan
 //
-// The lengths are those of tuning.h; AVX-512's loop is in the 64-bit build only. The choices are
-// made in uint32_t, whose sums and products wrap around modulo 2^32 where int32_t's would overflow;
-// summa, korrutis and erinevad below give the results their types.
+// The lengths are those of tuning.h. The choices are made in uint32_t, whose sums and products wrap
+// around modulo 2^32 where int32_t's would overflow; summa, korrutis and erinevad below give the
+// results their types.
 static uint32_t wrapped_sum(const int32_t* a, int32_t n)
 {
     if (n < short_run) return short_fold(a, n, add, 0);
@@ -69,13 +69,17 @@ static bool all_distinct(const int32_t* b, int32_t m)
 {
 #ifdef ARRAY_REPORT_VECTORS
     if (m < short_run) return sse2_distinct(b, m);
-    const bool avx2 = avx2_usable();
-    if (avx2 && m >= ranges_from_avx2) return long_run_distinct<avx2_scan, blocks_distinct<avx2_equal_later>>(b, m);
-    if (!avx2 && m >= ranges_from_sse2) return long_run_distinct<sse2_scan, sse2_distinct>(b, m);
-#if defined(__x86_64__)
-    if (avx2 && m >= avx512_from && avx512_usable()) return blocks_distinct<avx512_equal_later>(b, m);
+#ifdef ARRAY_REPORT_AVX512
+    if (m >= avx512_from && avx512_usable()) {
+        if (m >= ranges_from_avx512) return long_run_distinct<avx512_scan, avx512_blocks_distinct>(b, m);
+        return avx512_blocks_distinct(b, m);
+    }
 #endif
-    if (avx2) return blocks_distinct<avx2_equal_later>(b, m);
+    if (avx2_usable()) {
+        if (m >= ranges_from_avx2) return long_run_distinct<avx2_scan, avx2_blocks_distinct>(b, m);
+        return avx2_blocks_distinct(b, m);
+    }
+    if (m >= ranges_from_sse2) return long_run_distinct<sse2_scan, sse2_distinct>(b, m);
     return sse2_distinct(b, m);
 #else
     if (m < short_run) return plain_distinct(b, m);
@@ -90,10 +94,10 @@ static bool all_distinct(const int32_t* b, int32_t m)
 const char* array_report_code_path()
 {
 #ifdef ARRAY_REPORT_VECTORS
-    if (!avx2_usable()) return "sse2";
-#if defined(__x86_64__)
+#ifdef ARRAY_REPORT_AVX512
     if (avx512_usable()) return "avx512";
 #endif
+    if (!avx2_usable()) return "sse2";
     return "avx2";
 #else
     return "portable";

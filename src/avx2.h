@@ -1,6 +1,5 @@
 // AVX2, where the CPU has it: sums and products eight lanes at a time, pairs compared in blocks
-// of sixteen (with AVX-512's three-input logic in the 64-bit build, where the CPU has AVX-512F
-// and VL), and the scan of erinevad's value ranges.
+// of sixteen, and the scan of erinevad's value ranges.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "cpu.h"
 #include "scan.h"
 #include "sse2.h"
+#include "tuning.h"
 
 #ifdef ARRAY_REPORT_VECTORS
 namespace {
@@ -144,39 +144,20 @@ template <typename Operation>
     return equal_in_tail(r0, r1, b, j, m);
 }
 
-// The elements go in blocks of sixteen, held in two vectors; each block is checked within itself
-// and against every later element.
-template <bool (*equal_later)(__m256i, __m256i, const int32_t*, int32_t, int32_t)>
-[[gnu::target("avx2")]] bool blocks_distinct(const int32_t* b, int32_t m)
+// For m >= 16: the elements go in blocks of sixteen, held in two vectors; each block is checked
+// within itself and against every later element.
+[[gnu::target("avx2")]] bool avx2_blocks_distinct(const int32_t* b, int32_t m)
 {
     int32_t i = 0;
     for (; m - i >= 16; i += 16) {
         if (avx2_block_has_equal_pair(b + i)) return false;
-        if (equal_later(load8(b + i), load8(b + i + 8), b, i + 16, m)) return false;
+        if (avx2_equal_later(load8(b + i), load8(b + i + 8), b, i + 16, m)) return false;
     }
     // Fewer than sixteen elements are left, and their pairs with earlier ones are checked. The
     // last sixteen elements hold them all, and any equal pair among those is a real one.
     return i == m || !avx2_block_has_equal_pair(b + m - 16);
 }
 
-#if defined(__x86_64__)
-// As avx2_equal_later, with AVX-512's three-input logic folding both comparisons into the
-// accumulator in one instruction: comparing is what limits this loop.
-[[gnu::target("avx512f,avx512vl")]] bool avx512_equal_later(__m256i r0, __m256i r1, const int32_t* b, int32_t j,
-                                                            int32_t m)
-{
-    constexpr int either_of_three = 0xFE;
-    for (; m - j >= 8; j += 8) {
-        __m256i e = _mm256_setzero_si256();
-        for (int32_t k = 0; k < 8; ++k) {
-            const __m256i x = _mm256_set1_epi32(b[j + k]);
-            e = _mm256_ternarylogic_epi32(e, _mm256_cmpeq_epi32(r0, x), _mm256_cmpeq_epi32(r1, x), either_of_three);
-        }
-        if (any_lane(e)) return true;
-    }
-    return equal_in_tail(r0, r1, b, j, m);
-}
-#endif
 
 // For each mask of eight lanes, the numbers of its set lanes from the lowest, a byte each: one
 // load widens them into a permutation.
@@ -202,15 +183,22 @@ template <typename Lane>
 
 // A range as lanes to compare with: low, and the last value with its sign bit flipped, so that
 // an element less low is in range when it is at most limit, compared as signed.
-struct RangeLanes {
+struct Avx2RangeLanes {
+    [[gnu::target("avx2")]] explicit Avx2RangeLanes(Range range)
+        : low(_mm256_set1_epi32(static_cast<int32_t>(range.lo))),
+          limit(_mm256_set1_epi32(static_cast<int32_t>(range.span ^ sign_bit))), lo(range.lo), span(range.span)
+    {
+    }
     __m256i low;
     __m256i limit;
+    uint32_t lo;
+    uint32_t span;
 };
 
 // Stores at to those of the eight elements from p that are in range, packed from the lowest, and
 // returns how many there are. All eight lanes are written.
 [[gnu::target("avx2,popcnt"), gnu::always_inline]] inline uint32_t append_inside(int32_t* to, const int32_t* p,
-                                                                                 const RangeLanes& range)
+                                                                                 const Avx2RangeLanes& range)
 {
     const __m256i x = load8(p);
     const __m256i outside = _mm256_cmpgt_epi32(_mm256_sub_epi32(x, range.low), range.limit);
@@ -218,7 +206,7 @@ struct RangeLanes {
 }
 
 // The lanes of the eight elements from p that lie outside the range, as bits.
-[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t outside(const int32_t* p, const RangeLanes& range)
+[[gnu::target("avx2"), gnu::always_inline]] inline uint32_t outside(const int32_t* p, const Avx2RangeLanes& range)
 {
     const __m256i t = _mm256_sub_epi32(load8(p), range.low);
     return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(t, range.limit))));
@@ -230,7 +218,7 @@ struct RangeLanes {
 }
 
 // Whether any of the 32 elements from p lies in the range.
-[[gnu::target("avx2"), gnu::always_inline]] inline bool any_inside(const int32_t* p, const RangeLanes& range)
+[[gnu::target("avx2"), gnu::always_inline]] inline bool any_inside(const int32_t* p, const Avx2RangeLanes& range)
 {
     const __m256i least = _mm256_min_epi32(
         _mm256_min_epi32(_mm256_sub_epi32(load8(p), range.low), _mm256_sub_epi32(load8(p + 8), range.low)),
@@ -269,22 +257,22 @@ struct avx2_scan {
 
     // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
     // each d, sixteen or eight of them at a time; the loads reach up to 31 words past the last.
-    [[gnu::target("avx2")]] static bool has_equal_pair(const uint16_t* e, uint32_t n)
+    [[gnu::target("avx2")]] static bool has_equal_pair(Words<uint16_t> e, uint32_t n)
     {
-        const __m256i first = load(e);
+        const __m256i first = load(e.address(0));
         uint64_t equal = 0;
         if (n <= 16) {
             for (uint32_t d = 1; d < n; ++d) {
                 // Two bits a lane, for the lanes i with i + d < n.
-                const auto lanes = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e + d))));
+                const auto lanes = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e.address(d)))));
                 equal |= lanes & ((uint64_t{1} << (2 * (n - d))) - 1);
             }
             return equal != 0;
         }
-        const __m256i second = load(e + 16);
+        const __m256i second = load(e.address(16));
         for (uint32_t d = 1; d < n; ++d) {
-            const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e + d))));
-            const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(second, load(e + 16 + d))));
+            const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e.address(d)))));
+            const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(second, load(e.address(16 + d)))));
             equal |= (low | uint64_t{high} << 32) & ((uint64_t{1} << (2 * (n - d))) - 1);
         }
         return equal != 0;
@@ -294,7 +282,7 @@ struct avx2_scan {
     // at most 31, so the lanes past the last take values from 2^31 up, each its own: then every
     // vector is compared within itself and with each later one, in as many compares whatever the
     // entries, with no branch on them. The loads reach up to 31 words past the last.
-    [[gnu::target("avx2")]] static bool has_equal_pair(const uint32_t* e, uint32_t n)
+    [[gnu::target("avx2")]] static bool has_equal_pair(Words<uint32_t> e, uint32_t n)
     {
         if (n <= 8) return equal_pair_in<1>(e, n);
         if (n <= 16) return equal_pair_in<2>(e, n);
@@ -303,7 +291,7 @@ struct avx2_scan {
     }
 
     template <uint32_t vectors>
-    [[gnu::target("avx2"), gnu::always_inline]] static bool equal_pair_in(const uint32_t* e, uint32_t n)
+    [[gnu::target("avx2"), gnu::always_inline]] static bool equal_pair_in(Words<uint32_t> e, uint32_t n)
     {
         const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(n - 1));
         const __m256i first_lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -311,7 +299,7 @@ struct avx2_scan {
         for (uint32_t k = 0; k < vectors; ++k) {
             const __m256i lane = _mm256_add_epi32(first_lanes, _mm256_set1_epi32(static_cast<int32_t>(8 * k)));
             const __m256i past = _mm256_cmpgt_epi32(lane, last);
-            v[k] = _mm256_blendv_epi8(load(e + std::size_t{8} * k), _mm256_or_si256(lane, _mm256_set1_epi32(INT32_MIN)),
+            v[k] = _mm256_blendv_epi8(load(e.address(8 * k)), _mm256_or_si256(lane, _mm256_set1_epi32(INT32_MIN)),
                                       past);
         }
         __m256i equal = equal_lanes(v[0]);
@@ -325,19 +313,6 @@ struct avx2_scan {
                     equal = _mm256_or_si256(equal, _mm256_cmpeq_epi32(v[k], turned));
                 }
         return any_lane(equal);
-    }
-
-    // Hands the full batch over; the set may then want fewer values.
-    template <typename Set>
-    [[gnu::target("avx2"), gnu::always_inline]] static bool hand_over(Batch& batch, uint32_t& n, Set& set,
-                                                                      uint32_t& span, RangeLanes& lanes)
-    {
-        if (batch.hand_over_full(n, set)) return true;
-        if (set.span() != span) {
-            span = set.span();
-            lanes.limit = _mm256_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
-        }
-        return false;
     }
 
     [[gnu::target("avx2")]] static Extremes extremes(const int32_t* b, int32_t m)
@@ -357,60 +332,53 @@ struct avx2_scan {
                 _mm_cvtsi128_si32(_mm_max_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1))))};
     }
 
-    // Where many elements are in range, every group of 32 is packed through the lane table. Where
-    // few are, most groups hold none and a few hold one or two: a first loop notes the groups that
-    // hold any, without a branch, and a second keeps the first two in range of each without one;
-    // only a group with more takes a branch.
     template <typename Set>
-    [[gnu::target("avx2,popcnt,bmi")]] static bool each_in_range(const int32_t* b, int32_t m, Range range,
-                                                                 uint32_t expected, Set& set)
+    static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set);
+};
+
+// The pieces of erinevad's scan, in groups of 32: four vectors of eight.
+struct avx2_pieces {
+    static constexpr int32_t group = 32;
+    static constexpr uint32_t dense_share = dense_share_avx2;
+    using Lanes = Avx2RangeLanes;
+
+    // Through the lane table, eight at a time.
+    [[gnu::target("avx2,popcnt")]] static uint32_t pack(int32_t* to, const int32_t* p, const Lanes& lanes)
     {
-        constexpr int32_t group = 32;
-        constexpr int32_t groups_at_once = 64;
-        const uint32_t lo = range.lo;
-        uint32_t span = range.span;
-        RangeLanes lanes{_mm256_set1_epi32(static_cast<int32_t>(lo)),
-                         _mm256_set1_epi32(static_cast<int32_t>(span ^ sign_bit))};
-        const bool often = expected > static_cast<uint32_t>(m) / 16;
-        Batch batch;
-        uint32_t n = 0;
-        int32_t i = 0;
-        if (often) {
-            for (; m - i >= group; i += group) {
-                n += append_inside(batch.x + n, b + i, lanes);
-                n += append_inside(batch.x + n, b + i + 8, lanes);
-                n += append_inside(batch.x + n, b + i + 16, lanes);
-                n += append_inside(batch.x + n, b + i + 24, lanes);
-                if (n >= scan_batch && hand_over(batch, n, set, span, lanes)) return true;
-            }
-            return batch.finish(b + i, m - i, lo, n, set);
-        }
-        int32_t noted[groups_at_once];
-        while (m - i >= group) {
-            int32_t held = 0;
-            const int32_t end = i + group * std::min(groups_at_once, (m - i) / group);
-            for (; i < end; i += group) {
-                noted[held] = i;
-                held += any_inside(b + i, lanes) ? 1 : 0;
-            }
-            for (int32_t g = 0; g < held; ++g) {
-                const int32_t* const x = b + noted[g];
-                const uint32_t inside = ~(outside(x, lanes) | outside(x + 8, lanes) << 8 |
-                                          outside(x + 16, lanes) << 16 | outside(x + 24, lanes) << 24);
-                // tzcnt of no bits is 32, which the mask takes back into the group.
-                uint32_t rest = inside;
-                batch.x[n] = x[_tzcnt_u32(rest) & 31];
-                rest &= rest - 1;
-                batch.x[n + 1] = x[_tzcnt_u32(rest) & 31];
-                rest &= rest - 1;
-                n += std::min(static_cast<uint32_t>(__builtin_popcount(inside)), 2U);
-                for (; rest != 0; rest &= rest - 1) [[unlikely]] batch.x[n++] = x[_tzcnt_u32(rest)];
-                if (n >= scan_batch && hand_over(batch, n, set, span, lanes)) return true;
-            }
-        }
-        return batch.finish(b + i, m - i, lo, n, set);
+        uint32_t n = append_inside(to, p, lanes);
+        n += append_inside(to + n, p + 8, lanes);
+        n += append_inside(to + n, p + 16, lanes);
+        return n + append_inside(to + n, p + 24, lanes);
+    }
+
+    [[gnu::target("avx2")]] static bool any_inside(const int32_t* p, const Lanes& lanes)
+    {
+        return ::any_inside(p, lanes);
+    }
+
+    // The first two in range without a branch, any more in a loop. tzcnt of no bits is 32, which
+    // the mask takes back into the group.
+    [[gnu::target("avx2,popcnt,bmi")]] static uint32_t keep(int32_t* to, const int32_t* p, const Lanes& lanes)
+    {
+        const uint32_t inside = ~(outside(p, lanes) | outside(p + 8, lanes) << 8 | outside(p + 16, lanes) << 16 |
+                                  outside(p + 24, lanes) << 24);
+        uint32_t rest = inside;
+        to[0] = p[_tzcnt_u32(rest) & 31];
+        rest &= rest - 1;
+        to[1] = p[_tzcnt_u32(rest) & 31];
+        rest &= rest - 1;
+        uint32_t n = std::min(static_cast<uint32_t>(__builtin_popcount(inside)), 2U);
+        for (; rest != 0; rest &= rest - 1) [[unlikely]] to[n++] = p[_tzcnt_u32(rest)];
+        return n;
     }
 };
+
+template <typename Set>
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] bool avx2_scan::each_in_range(const int32_t* b, int32_t m, Range range,
+                                                                 uint32_t expected, Set& set)
+{
+    return scan_groups<avx2_pieces>(b, m, range, expected, set);
+}
 
 }  // namespace
 #endif

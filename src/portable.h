@@ -9,6 +9,7 @@
 #include "cpu.h"
 #include "scan.h"
 #include "short_runs.h"
+#include "tuning.h"
 
 #ifndef ARRAY_REPORT_VECTORS
 namespace {
@@ -25,7 +26,7 @@ using std::uint64_t;
 template <typename Operation>
 uint32_t portable_fold(const int32_t* a, int32_t n, Operation operation, uint32_t identity)
 {
-    constexpr int32_t lanes = 16;
+    constexpr int32_t lanes = portable_lanes;
     uint32_t lane[lanes];
     for (uint32_t& l : lane) l = identity;
     int32_t i = 0;
@@ -57,8 +58,64 @@ bool portable_distinct(const int32_t* b, int32_t m)
     return plain_distinct(b + i, m - i);
 }
 
-// The scan of erinevad's value ranges: a value is in range when, in order as unsigned numbers and
-// less the range's first value, it is at most the span.
+// The pieces of erinevad's scan: a value is in range when, in order as unsigned numbers and less
+// the range's first value, it is at most the span. Groups of 32, in loops that compilers vectorize.
+struct portable_pieces {
+    static constexpr int32_t group = 32;
+    static constexpr uint32_t dense_share = dense_share_portable;
+
+    struct Lanes {
+        explicit Lanes(Range range) : lo(range.lo), span(range.span) {}
+        uint32_t lo;
+        uint32_t span;
+    };
+
+    static uint32_t pack(int32_t* to, const int32_t* p, const Lanes& lanes)
+    {
+        uint32_t n = 0;
+        for (int32_t k = 0; k < group; ++k) n += keep_in_range(to + n, p[k], lanes.lo, lanes.span);
+        return n;
+    }
+
+    static bool any_inside(const int32_t* p, const Lanes& lanes)
+    {
+        uint32_t any = 0;
+        for (int32_t k = 0; k < group; ++k) any |= in_range(p[k], lanes.lo, lanes.span) ? 1U : 0U;
+        return any != 0;
+    }
+
+    // Bit k set where p[k] of the group is in range: a flag a byte, in a loop that compilers
+    // vectorize, and eight flags at a time gathered into eight bits by one multiplication: flag k
+    // lands at bit 56 + k, where no other product of a flag and a bit of the constant reaches.
+    static uint32_t inside_bits(const int32_t* p, const Lanes& lanes)
+    {
+        std::uint8_t flags[group];
+        for (int32_t k = 0; k < group; ++k) flags[k] = in_range(p[k], lanes.lo, lanes.span) ? 1 : 0;
+        uint32_t bits = 0;
+        for (uint32_t j = 0; j < 4; ++j) {
+            uint64_t eight = 0;
+            for (uint32_t k = 0; k < 8; ++k) eight |= uint64_t{flags[8 * j + k]} << (8 * k);
+            bits |= static_cast<uint32_t>((eight * 0x0102'0408'1020'4080ULL) >> 56) << (8 * j);
+        }
+        return bits;
+    }
+
+    // The first two in range without a branch, any more in a loop. The lowest set bit of no bits
+    // is 32, which the mask takes back into the group.
+    static uint32_t keep(int32_t* to, const int32_t* p, const Lanes& lanes)
+    {
+        const uint32_t inside = inside_bits(p, lanes);
+        uint32_t rest = inside;
+        to[0] = p[std::countr_zero(rest) & 31];
+        rest &= rest - 1;
+        to[1] = p[std::countr_zero(rest) & 31];
+        rest &= rest - 1;
+        uint32_t kept = (inside != 0 ? 1U : 0U) + ((inside & (inside - 1)) != 0 ? 1U : 0U);
+        for (; rest != 0; rest &= rest - 1) [[unlikely]] to[kept++] = p[std::countr_zero(rest)];
+        return kept;
+    }
+};
+
 struct portable_scan {
     static Split split(const int32_t* x, uint32_t n, Parts parts, PartsInto into)
     {
@@ -68,7 +125,7 @@ struct portable_scan {
     // Whether two of n entries from e are equal: each entry against the one d places on, for each
     // d, in a loop that compilers vectorize.
     template <typename Word>
-    static bool has_equal_pair(const Word* e, uint32_t n)
+    static bool has_equal_pair(Words<Word> e, uint32_t n)
     {
         uint32_t equal = 0;
         for (uint32_t d = 1; d < n; ++d)
@@ -86,75 +143,10 @@ struct portable_scan {
         return found;
     }
 
-    // Bit k set where x[k] of 32 elements is in range: a flag a byte, in a loop that compilers
-    // vectorize, and eight flags at a time gathered into eight bits by one multiplication: flag k
-    // lands at bit 56 + k, where no other product of a flag and a bit of the constant reaches.
-    static uint32_t inside_bits(const int32_t* x, uint32_t lo, uint32_t span)
-    {
-        std::uint8_t flags[32];
-        for (int32_t k = 0; k < 32; ++k) flags[k] = in_range(x[k], lo, span) ? 1 : 0;
-        uint32_t bits = 0;
-        for (uint32_t j = 0; j < 4; ++j) {
-            uint64_t eight = 0;
-            for (uint32_t k = 0; k < 8; ++k) eight |= uint64_t{flags[8 * j + k]} << (8 * k);
-            bits |= static_cast<uint32_t>((eight * 0x0102'0408'1020'4080ULL) >> 56) << (8 * j);
-        }
-        return bits;
-    }
-
-    // Stores at to the elements of the group of 32 from x whose bits are set in inside, and returns
-    // how many: the first two without a branch, any more in a loop.
-    static uint32_t keep_inside(const int32_t* x, uint32_t inside, int32_t* to)
-    {
-        // The lowest set bit of no bits is 32, which the mask takes back into the group.
-        uint32_t rest = inside;
-        to[0] = x[std::countr_zero(rest) & 31];
-        rest &= rest - 1;
-        to[1] = x[std::countr_zero(rest) & 31];
-        rest &= rest - 1;
-        uint32_t kept = (inside != 0 ? 1U : 0U) + ((inside & (inside - 1)) != 0 ? 1U : 0U);
-        for (; rest != 0; rest &= rest - 1) [[unlikely]] to[kept++] = x[std::countr_zero(rest)];
-        return kept;
-    }
-
-    // Where few elements are in range, a first loop notes the groups of 32 that hold any, in a loop
-    // without a branch that compilers vectorize, and a second keeps the first two in range of each
-    // without one; only a group with more takes a branch. Where many are, every group is packed.
     template <typename Set>
     static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
     {
-        constexpr int32_t group = 32;
-        constexpr int32_t groups_at_once = 64;
-        const uint32_t lo = range.lo;
-        uint32_t span = range.span;
-        Batch batch;
-        uint32_t n = 0;
-        int32_t i = 0;
-        if (expected > static_cast<uint32_t>(m) / 4) {
-            for (; m - i >= group; i += group) {
-                for (int32_t k = 0; k < group; ++k) n += keep_in_range(batch.x + n, b[i + k], lo, span);
-                if (batch.hand_over_full(n, set)) return true;
-                span = set.span();
-            }
-            return batch.finish(b + i, m - i, lo, n, set);
-        }
-        int32_t noted[groups_at_once];
-        while (m - i >= group) {
-            int32_t held = 0;
-            const int32_t end = i + group * min(groups_at_once, (m - i) / group);
-            for (; i < end; i += group) {
-                uint32_t any = 0;
-                for (int32_t k = 0; k < group; ++k) any |= in_range(b[i + k], lo, span) ? 1U : 0U;
-                noted[held] = i;
-                held += static_cast<int32_t>(any);
-            }
-            for (int32_t g = 0; g < held; ++g) {
-                n += keep_inside(b + noted[g], inside_bits(b + noted[g], lo, span), batch.x + n);
-                if (batch.hand_over_full(n, set)) return true;
-                span = set.span();
-            }
-        }
-        return batch.finish(b + i, m - i, lo, n, set);
+        return scan_groups<portable_pieces>(b, m, range, expected, set);
     }
 };
 

@@ -4,39 +4,47 @@
 //
 // A run whose values lie close together takes bitmaps, one scan (one pass over the run) for each
 // bitmap_values of them. Any other is split into sub-buckets of 2^shift values, the shift chosen
-// so that values spread evenly put about spread_per_sub_bucket elements into each. A scan places
-// the elements of a range of sub-buckets by counting sort, as their offsets within their
-// sub-bucket (the entries), and in the same pass counts the elements of each sub-bucket of the
+// so that values spread evenly put about spread_per_sub_bucket elements into each. A step is one
+// scan: it places the elements of a range of sub-buckets by counting sort, as their offsets within
+// their sub-bucket (the entries), and in the same pass counts the elements of each sub-bucket of the
 // window that follows the range. Equal values fall into one sub-bucket and have equal entries
 // there, so after the scan each sub-bucket's few entries are compared with each other. The next
-// range is the longest start of the window whose counts fit the scratch. A sub-bucket that alone
-// does not fit (a heavy one) is checked as a bitmap in the scan that counts the next window, or,
-// where it is too wide for that, split into sub-buckets of its own. The words of the scratch are
-// 16 bits where sub-buckets are at most 2^16 values wide, which holds twice the entries, and 32
-// bits elsewhere. A sorted run costs one pass, and so does one with a pair of equal neighbours
-// found on the way.
+// range is the longest start of the known counts that fits the room with a window as long as
+// itself. A sub-bucket that alone does not fit (a heavy one), or whose bitmap takes fewer words
+// than its entries would (a big one), is checked as a bitmap; where it is too wide for a bitmap,
+// it is split into sub-buckets of its own. The words of the scratch are 16 bits where sub-buckets
+// are at most 2^16 values wide, which holds twice the entries, and 32 bits elsewhere.
 //
-// The most scans of a run of m elements. A step is one scan that places a range or checks a heavy
-// sub-bucket, and counts a window; each level of sub-buckets (the run's, or a heavy sub-bucket's)
-// starts with one scan that only counts. With R the words of the room, a range of k sub-buckets
-// and c elements takes 2k + c of them (a word for each sub-bucket, as many kept for a window as
-// long, and its entries), and a heavy sub-bucket more than R alone. Of two steps in a row, the second
-// not the last:
-//   - the first ends where the next sub-bucket would not fit, so both hold more than R; or
-//   - it ends with the window, and the window was as long as its room, R - k - c words, so both
-//     hold at least R; a window cut short ends with a sub-bucket that the next range cannot take.
-// So a level of N sub-buckets and c elements takes at most 3 + 2(2N + c) / R scans. In 16-bit words
-// no sub-bucket is too wide for a bitmap, and N is at most 2m / spread_per_sub_bucket + 1, or, at
-// sub-buckets of 2^16 values, 2^16 and m / 1.6 + 1: for spread values over all of int32_t that is
-// about twice the scans they take, plus 4. In 32-bit words, which only runs of fewer than about
-// 10^5 elements take, a heavy sub-bucket too wide for a bitmap holds at least R - 1 elements, its
-// own level's sub-buckets are at least (R - 1) / spread_per_sub_bucket times narrower, and the
-// level above it counts once more after it: two levels below the run's at most, each of at most
-// m / (R - 1) heavy sub-buckets. test/scan_count.h adds this up.
+// The work of a step depends on the counts alone, never on the order in which the scan meets the
+// elements: a window is counted whole, and the counts that a scan found beyond the next range are
+// kept for the steps after it where they hold many elements (more than room / kept_share), in the
+// words that a window would have taken, instead of being counted again. So a scan hands over the
+// elements of its range and of its window; each element is counted in a window once, but where the
+// counts it fell among were dropped, which they are only where they hold few elements or lie past
+// the words kept; and is placed once.
 //
-// In four steps: long_run_distinct takes the whole run and picks bitmaps or sub-buckets of one
-// word size, sub_buckets_distinct walks a range of values sub-bucket by sub-bucket, Placing is the
-// set that a range's scan fills, and BitmapAndWindow the one that a heavy sub-bucket's scan fills.
+// The most scans of a level of sub-buckets (the run's, or a heavy sub-bucket's), with R the words
+// of its room, N its sub-buckets and c its elements. A range of k sub-buckets and c elements weighs
+// 2k + c words (a word for each sub-bucket, as many for the window it was counted in, and its
+// entries), a bitmap step 2 + the elements of its sub-bucket; the weights of a level add up to at
+// most 2N + c. Any two steps in a row, the second not the last, weigh at least R but where noted:
+//   - a range that stops before a sub-bucket s ends because s would not fit, 2(k + 1) + c + c_s > R,
+//     and the next step takes s, weighing at least 2 + c_s;
+//   - a range that takes every known count, with a window as long as its room, R - k - c: the next
+//     step takes the whole window (2(R - k - c) words) or stops before one of its sub-buckets;
+//   - a bitmap step of a heavy sub-bucket weighs more than R alone; one of a big sub-bucket, more
+//     than its bitmap's words, and its window is the rest of the room.
+// The exception is a range that takes every known count followed by one that stops early: both may
+// be light, but the step before the first weighs at least R with it (its window was as long as its
+// room, or it stopped before the first's sub-bucket), and the step after the second, with it. So
+// the steps pair up into pairs of weight at least R, but for one step where such a light pair meets
+// another: a level costs at most 2 + 2(2N + c) / R + (such meetings) scans. test/scan_count.h adds
+// up the bound that the tests hold the counted scans to.
+//
+// In five pieces: long_run_distinct takes the whole run and picks the merge of presorted runs,
+// bitmaps or sub-buckets of one word size, SubBuckets walks a range of values sub-bucket by
+// sub-bucket, Placing is the set that a range's scan fills, and BitmapAndWindow the one that a
+// heavy sub-bucket's scan fills.
 #pragma once
 
 #include <algorithm>
@@ -44,29 +52,18 @@
 #include <cstdint>
 #include <utility>
 
+#include "presorted.h"
 #include "scan.h"
 #include "tuning.h"
 
-#ifdef ARRAY_REPORT_COUNT_SCANS
-#include "scan_count.h"
-#endif
-
 namespace {
 
-using std::copy;
-using std::fill;
 using std::int32_t;
 using std::max;
 using std::min;
-using std::swap;
 using std::uint16_t;
 using std::uint32_t;
 using std::uint64_t;
-
-#ifndef ARRAY_REPORT_COUNT_SCANS
-void count_scan() {}
-void start_counting_scans() {}
-#endif
 
 // One scan of the run for a range, counted.
 template <typename Scan, typename Set>
@@ -86,68 +83,41 @@ constexpr Word most_count = static_cast<Word>(~Word{0});
 template <typename Word>
 class BitmapSet {
 public:
-    BitmapSet(Word* bits, Range values) : bits_(bits), lo_(values.lo), span_(values.span)
+    BitmapSet(Words<Word> bits, Range values) : bits_(bits), lo_(values.lo)
     {
-        fill(bits, bits + values.span / word_bits<Word> + 1, Word{0});
+        bits.clear(0, values.span / word_bits<Word> + 1);
     }
 
     bool insert(const int32_t* x, uint32_t n)
     {
-        Word* const bits = bits_;
+        const Words<Word> bits = bits_;
         for (uint32_t k = 0; k < n; ++k) {
             const uint32_t offset = ordered(x[k]) - lo_;
             const auto bit = static_cast<Word>(Word{1} << (offset % word_bits<Word>));
             const Word word = bits[offset / word_bits<Word>];
             if ((word & bit) != 0) return equal_pair_ = true;
-            bits[offset / word_bits<Word>] = static_cast<Word>(word | bit);
+            bits.set(offset / word_bits<Word>, static_cast<Word>(word | bit));
         }
         return false;
     }
-    uint32_t span() const { return span_; }
     bool equal_pair() const { return equal_pair_; }
 
 private:
-    Word* bits_;
+    Words<Word> bits_;
     uint32_t lo_;
-    uint32_t span_;
     bool equal_pair_ = false;
 };
 
-// The counts of a window's sub-buckets, from words[0]: each element of sub-bucket r of the window
-// adds one to words[r] (a count stops at the most its word holds). Once a window has counted more
-// elements than a range takes, it ends after the first sub-bucket that a range from its start
-// could not take: the next range ends there in any case, and no scan counts many more elements
-// than that range and the next step take. Its sub-buckets past that are not counted any more, and
-// the scan no longer hands their values over.
+// Adds one to count, which stops at the most its word holds: a saturated 16-bit count only ever
+// marks a sub-bucket too heavy for a range.
 template <typename Word>
-class Window {
-public:
-    Window(Word* counts, uint32_t sub_buckets) : counts_(counts), end_(sub_buckets)
-    {
-        fill(counts, counts + sub_buckets, Word{0});
-    }
-
-    uint32_t length() const { return end_; }
-
-    // After a batch: counted is the elements counted in the window so far. Counts only grow, so
-    // that a start of the window which a range cannot take now never fits later either.
-    void check(uint32_t& counted)
-    {
-        if (counted <= next_check_) return;
-        uint32_t words = 0;
-        uint32_t r = 0;
-        while (r < end_ && words <= room_words<Word>) words += 2U + counts_[r++];
-        end_ = r;
-        counted = 0;
-        for (uint32_t k = 0; k < r; ++k) counted += uint32_t{counts_[k]};
-        next_check_ = counted + room_words<Word> / 4;
-    }
-
-private:
-    Word* counts_;
-    uint32_t end_;
-    uint32_t next_check_ = room_words<Word>;
-};
+Word counted_once_more(Word count)
+{
+    if constexpr (sizeof(Word) < sizeof(uint32_t))
+        return static_cast<Word>(count + (count != most_count<Word> ? 1 : 0));
+    else
+        return static_cast<Word>(count + 1);
+}
 
 // The values of sub-buckets from first up to end (not included), as a span from first's lowest.
 uint32_t span_of_sub_buckets(uint32_t span, int shift, uint64_t first, uint64_t end)
@@ -155,67 +125,49 @@ uint32_t span_of_sub_buckets(uint32_t span, int shift, uint64_t first, uint64_t 
     return static_cast<uint32_t>(min<uint64_t>(span, (end << shift) - 1) - (first << shift));
 }
 
-// A range's scan: words[r] for each of the range's sub-buckets r < placed is where its next entry
-// goes, and the window's counts follow. Each batch is parted into the range's elements and the
-// window's (Scan::split), and each part goes through a loop without a branch: one adds to the
-// window's counts, the other writes each entry where its sub-bucket's next one goes and moves that
-// on.
+// A range's scan: word r for each of the range's sub-buckets r < placed is where its next entry
+// goes, and the window's counts follow at counts. Each batch is parted into the range's elements
+// and the window's (Scan::split), and each part goes through a loop without a branch: one adds to
+// the window's counts, the other writes each entry where its sub-bucket's next one goes and moves
+// that on.
 template <typename Scan, typename Word>
 class Placing {
 public:
-    Placing(Word* words, Range range, int shift, uint32_t placed, uint32_t window)
-        : words_(words), lo_(range.lo), span_(range.span), shift_(shift), placed_(placed),
-          window_(words + placed, window), end_(placed + window)
+    Placing(Words<Word> words, Range range, int shift, uint32_t placed, Words<Word> counts, uint32_t window)
+        : words_(words), counts_(counts), lo_(range.lo), shift_(shift), placed_(placed), window_(window)
     {
+        counts.clear(0, window);
     }
 
     bool insert(const int32_t* x, uint32_t n)
     {
-        Word* const words = words_;
-        const uint32_t lo = lo_;
+        const Words<Word> words = words_;
+        const Words<Word> counts = counts_;
         const int shift = shift_;
-        const uint32_t placed = placed_;
-        const uint32_t window = end_ - placed;
         // The batch parted into the range's offsets and the window's sub-buckets, then each part
         // in a loop of its own.
-        uint32_t into_range[batch_room + 8];
-        uint32_t into_window[batch_room + 8];
-        const auto [to_place, to_count] = Scan::split(x, n, {lo, shift, placed, window}, {into_range, into_window});
-        Word* const counts = words + placed;
-        for (uint32_t k = 0; k < to_count; ++k) {
-            const Word count = counts[into_window[k]];
-            if constexpr (sizeof(Word) < sizeof(uint32_t))
-                counts[into_window[k]] = static_cast<Word>(count + (count != most_count<Word> ? 1 : 0));
-            else
-                counts[into_window[k]] = static_cast<Word>(count + 1);
-        }
+        uint32_t into_range[batch_room + parts_slack];
+        uint32_t into_window[batch_room + parts_slack];
+        const auto [to_place, to_count] =
+            Scan::split(x, n, {lo_, shift, placed_, window_}, {into_range, into_window});
+        for (uint32_t k = 0; k < to_count; ++k) counts.set(into_window[k], counted_once_more(counts[into_window[k]]));
         const uint32_t entry_mask = static_cast<uint32_t>((uint64_t{1} << shift) - 1);
         for (uint32_t k = 0; k < to_place; ++k) {
             const uint32_t r = into_range[k] >> shift;
             const Word at = words[r];
-            words[r] = static_cast<Word>(at + 1);
-            words[at] = static_cast<Word>(into_range[k] & entry_mask);
-        }
-        counted_ += to_count;
-        window_.check(counted_);
-        if (placed + window_.length() < end_) {
-            end_ = placed + window_.length();
-            span_ = span_of_sub_buckets(span_, shift, 0, end_);
+            words.set(r, static_cast<Word>(at + 1));
+            words.set(at, static_cast<Word>(into_range[k] & entry_mask));
         }
         return false;
     }
-    uint32_t span() const { return span_; }
-    uint32_t window_length() const { return window_.length(); }
 
 private:
-    Word* words_;
+    Words<Word> words_;
+    Words<Word> counts_;
     uint32_t lo_;
-    uint32_t span_;
     int shift_;
     uint32_t placed_;
-    Window<Word> window_;
-    uint32_t end_;
-    uint32_t counted_ = 0;
+    uint32_t window_;
 };
 
 // A heavy sub-bucket's scan: its elements as a bitmap in the first bitmap_words words, and the
@@ -223,110 +175,142 @@ private:
 template <typename Word>
 class BitmapAndWindow {
 public:
-    BitmapAndWindow(Word* words, Range range, int shift, uint32_t heavy_span, uint32_t window)
-        : bitmap_(words, {range.lo, heavy_span}), lo_(range.lo), span_(range.span), shift_(shift),
-          window_(words + bitmap_words(heavy_span), window), counts_(words + bitmap_words(heavy_span) - 1)
+    BitmapAndWindow(Words<Word> words, Range range, int shift, uint32_t heavy_span, uint32_t window)
+        : bitmap_(words, {range.lo, heavy_span}), lo_(range.lo), shift_(shift), window_(window),
+          counts_(words.from(bitmap_words(heavy_span) - 1))
     {
+        counts_.clear(1, window);
     }
 
     bool insert(const int32_t* x, uint32_t n)
     {
-        uint32_t counted = counted_;
         for (uint32_t k = 0; k < n; ++k) {
             const uint32_t r = (ordered(x[k]) - lo_) >> shift_;
             if (r == 0) {
                 if (bitmap_.insert(x + k, 1)) return true;
-            } else if (r <= window_.length()) {
-                if constexpr (sizeof(Word) < sizeof(uint32_t))
-                    if (counts_[r] == most_count<Word>) continue;
-                ++counts_[r];
-                ++counted;
+            } else if (r <= window_) {
+                counts_.set(r, counted_once_more(counts_[r]));
             }
         }
-        counted_ = counted;
-        window_.check(counted_);
-        span_ = span_of_sub_buckets(span_, shift_, 0, uint64_t{window_.length()} + 1);
         return false;
     }
-    uint32_t span() const { return span_; }
-    uint32_t window_length() const { return window_.length(); }
     bool equal_pair() const { return bitmap_.equal_pair(); }
     static uint32_t bitmap_words(uint32_t span) { return span / word_bits<Word> + 1; }
 
 private:
     BitmapSet<Word> bitmap_;
     uint32_t lo_;
-    uint32_t span_;
     int shift_;
-    Window<Word> window_;
-    Word* counts_;
-    uint32_t counted_ = 0;
+    uint32_t window_;
+    Words<Word> counts_;
 };
 
-// Whether two of n >= 2 entries that differ only in their low bits bits are equal: pair by pair
-// where they are few, in the scan's own code. More are parted in place by their top digit of four
-// bits, as a radix sort's pass (each entry moves at most once), and each part is checked on the
-// bits below: a crowded sub-bucket costs two passes over its entries (one counts, one moves them)
-// for each four bits at most, never a sort. An entry moves along a cycle until it meets its part,
+// The scan of a range followed by a heavy sub-bucket that becomes a level of its own: the range's
+// elements placed as Placing places them, and the heavy sub-bucket's counted by the level's
+// sub-buckets, of 2^level_shift values from level_lo, in the first window of them.
+template <typename Word, typename Level>
+class PlacingThenCounting {
+public:
+    PlacingThenCounting(Words<Word> words, Range range, int shift, uint32_t placed, Words<Level> counts,
+                        uint32_t level_lo, int level_shift, uint32_t window)
+        : words_(words), counts_(counts), lo_(range.lo), shift_(shift), placed_(placed), level_lo_(level_lo),
+          level_shift_(level_shift), window_(window)
+    {
+        counts.clear(0, window);
+    }
+
+    bool insert(const int32_t* x, uint32_t n)
+    {
+        const uint32_t entry_mask = static_cast<uint32_t>((uint64_t{1} << shift_) - 1);
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t offset = ordered(x[k]) - lo_;
+            const uint32_t r = offset >> shift_;
+            if (r < placed_) {
+                const Word at = words_[r];
+                words_.set(r, static_cast<Word>(at + 1));
+                words_.set(at, static_cast<Word>(offset & entry_mask));
+            } else {
+                const uint32_t s = (ordered(x[k]) - level_lo_) >> level_shift_;
+                if (s < window_) counts_.set(s, counted_once_more(counts_[s]));
+            }
+        }
+        return false;
+    }
+
+private:
+    Words<Word> words_;
+    Words<Level> counts_;
+    uint32_t lo_;
+    int shift_;
+    uint32_t placed_;
+    uint32_t level_lo_;
+    int level_shift_;
+    uint32_t window_;
+};
+
+// Whether two of n >= 2 entries that differ only in their low `bits` bits are equal: pair by pair
+// where they are few, in the scan's own code. More are parted in place by their top digit of
+// part_bits bits, as a radix sort's pass (each entry moves at most once), and each part is checked
+// on the bits below: a crowded sub-bucket costs two passes over its entries (one counts, one moves
+// them) for each digit at most, never a sort. An entry moves along a cycle until it meets its part,
 // the parts' ends kept in 16-bit words, so that eight levels of this fit a few hundred bytes of
 // stack. Entries that differ in no bit are equal, as n > 2^0 says.
 template <typename Scan, typename Word>
-bool entries_hold_equal_pair(Word* entries, uint32_t n, int bits)
+bool entries_hold_equal_pair(Words<Word> entries, uint32_t n, int bits)
 {
     if (n <= pairs_up_to) return Scan::has_equal_pair(entries, n);
     if (n > uint64_t{1} << bits) return true;  // more entries than values
-    constexpr uint32_t parts = 16;
-    const int digit_shift = max(bits - 4, 0);
-    const auto digit = [digit_shift](Word entry) { return (uint32_t{entry} >> digit_shift) % parts; };
-    uint16_t next[parts] = {};
-    uint16_t end[parts];
+    const int digit_shift = max(bits - part_bits, 0);
+    const auto digit = [digit_shift](Word entry) { return (uint32_t{entry} >> digit_shift) % parts_per_level; };
+    uint16_t next[parts_per_level] = {};
+    uint16_t end[parts_per_level];
     for (uint32_t k = 0; k < n; ++k) ++next[digit(entries[k])];
-    for (uint32_t d = 0, at = 0; d < parts; ++d) {
+    for (uint32_t d = 0, at = 0; d < parts_per_level; ++d) {
         at += next[d];
         end[d] = static_cast<uint16_t>(at);
         next[d] = static_cast<uint16_t>(at - next[d]);
     }
-    for (uint32_t d = 0; d < parts; ++d)
+    for (uint32_t d = 0; d < parts_per_level; ++d)
         while (next[d] < end[d]) {
             Word entry = entries[next[d]];
-            for (uint32_t to = digit(entry); to != d; to = digit(entry)) swap(entry, entries[next[to]++]);
-            entries[next[d]++] = entry;
+            for (uint32_t to = digit(entry); to != d; to = digit(entry)) {
+                const Word displaced = entries[next[to]];
+                entries.set(next[to]++, entry);
+                entry = displaced;
+            }
+            entries.set(next[d]++, entry);
         }
-    for (uint32_t d = 0, start = 0; d < parts; start = end[d++]) {
+    for (uint32_t d = 0, start = 0; d < parts_per_level; start = end[d++]) {
         const uint32_t count = end[d] - start;
         if (count < 2) continue;
-        if (entries_hold_equal_pair<Scan>(entries + start, count, digit_shift)) return true;
+        if (entries_hold_equal_pair<Scan>(entries.from(start), count, digit_shift)) return true;
     }
     return false;
 }
 
-// The shift that makes count elements spread evenly over span + 1 values put about
-// spread_per_sub_bucket into each sub-bucket, at most widest.
-int shift_for(uint32_t span, uint32_t count, int widest)
-{
-    const uint64_t target = (uint64_t{span} + 1) * spread_per_sub_bucket / max(count, 1U);
-    int shift = 0;
-    while (shift < widest && (uint64_t{2} << shift) <= target) ++shift;
-    return shift;
-}
-
 template <typename Scan, typename Word>
-bool sub_buckets_distinct(const int32_t* b, int32_t m, Word* words, Range values, uint32_t count);
+bool sub_buckets_distinct(const int32_t* b, int32_t m, Words<Word> words, uint32_t room, Range values,
+                          uint32_t count);
 
-// The sub-buckets of a range of values, walked in order, a step (a scan) at a time. The words of
-// the room hold, from the first: a word for each of the range's sub-buckets (where its next entry
-// goes, then where its entries end), a count for each of the window's, then the range's entries.
-// A range of k sub-buckets and c elements takes at most room_words - k words with its entries, so
-// that the window after it can be as long as itself. After each step the counts of the sub-buckets
-// from first on are known, known of them, from the first word.
+// The sub-buckets of a range of values, walked in order, a step (a scan) at a time, in the room
+// words from words. The room holds, from its first word: a word for each of the range's
+// sub-buckets (where its next entry goes, then where its entries end), the counts kept from the
+// scan before or a count for each of the window's sub-buckets, then the range's entries. Before
+// each step the counts of the sub-buckets from first_ on are known, known_ of them, from the first
+// word.
 template <typename Scan, typename Word>
 class SubBuckets {
 public:
-    SubBuckets(const int32_t* b, int32_t m, Word* words, Range values, uint32_t count)
-        : b_(b), m_(m), words_(words), values_(values), shift_(shift_for(values.span, count, widest_shift<Word>)),
-          sub_buckets_((uint64_t{values.span} >> shift_) + 1)
+    SubBuckets(const int32_t* b, int32_t m, Words<Word> words, uint32_t room, Range values, uint32_t count)
+        : b_(b), m_(m), words_(words), room_(room), values_(values),
+          shift_(shift_for(values.span, count, widest_shift<Word>)), sub_buckets_((uint64_t{values.span} >> shift_) + 1)
     {
     }
+
+    int shift() const { return shift_; }
+    uint64_t sub_buckets() const { return sub_buckets_; }
+    // Where the counts of the first known sub-buckets were found before the level's first step.
+    void start_with(uint32_t known) { known_ = known; }
 
     bool distinct()
     {
@@ -334,80 +318,205 @@ public:
             // The longest start of the known counts that fits the room with a window as long.
             uint32_t placed = 0;
             uint32_t elements = 0;
-            while (placed < known_ && 2 * (placed + 1) + elements + words_[placed] <= room)
+            while (placed < known_ && 2 * (placed + 1) + elements + words_[placed] <= room_)
                 elements += words_[placed++];
-            const bool distinct_so_far = placed == 0 && known_ != 0 ? heavy_step() : range_step(placed, elements);
-            if (!distinct_so_far) return false;
+            bool done = false;
+            if (known_ != 0 && (placed == 0 || big(words_[0])))
+                done = heavy_step(worth_keeping(1));
+            else if (placed < known_ && needs_level(placed))
+                done = range_then_level(placed, elements);
+            else
+                done = range_step(placed, elements, worth_keeping(placed));
+            if (!done) return false;
         }
         return true;
     }
 
 private:
-    static constexpr uint32_t room = room_words<Word>;
-
     Range sub_bucket_values(uint64_t first, uint64_t end) const
     {
         return {values_.lo + static_cast<uint32_t>(first << shift_),
                 span_of_sub_buckets(values_.span, shift_, first, end)};
     }
 
-    // A sub-bucket that alone does not fit: as a bitmap where it leaves a quarter of the room to
-    // the window after it, or else as sub-buckets of its own, after which the counts start again.
-    bool heavy_step()
+    uint32_t bitmap_words_of_first() const
+    {
+        return BitmapAndWindow<Word>::bitmap_words(sub_bucket_values(first_, first_ + 1).span);
+    }
+
+    // Whether the first sub-bucket, which holds count elements, would take more than half the room
+    // as entries, where its bitmap fits beside a window and takes fewer words.
+    bool big(uint32_t count) const
+    {
+        const uint32_t bitmap = bitmap_words_of_first();
+        return count > room_ / 2 && bitmap <= room_ - room_ / window_share && count > bitmap;
+    }
+
+    // Whether the known sub-bucket first_ + r is too heavy for a range and too wide for a bitmap.
+    bool needs_level(uint32_t r) const
+    {
+        const uint32_t bitmap = BitmapAndWindow<Word>::bitmap_words(sub_bucket_values(first_ + r, first_ + r + 1).span);
+        return 2 + uint32_t{words_[r]} > room_ && bitmap > room_ - room_ / window_share;
+    }
+
+    // The most elements of any of the first placed sub-buckets.
+    uint32_t most_in_one(uint32_t placed) const
+    {
+        uint32_t most = 0;
+        for (uint32_t r = 0; r < placed; ++r) most = max(most, uint32_t{words_[r]});
+        return most;
+    }
+
+    // Whether the known counts from the from-th on hold enough elements to keep them for the next
+    // steps rather than count them again.
+    bool worth_keeping(uint32_t from) const
+    {
+        uint64_t beyond = 0;
+        for (uint32_t r = from; r < known_; ++r) beyond += words_[r];
+        return beyond > room_ / kept_share;
+    }
+
+    // The first sub-bucket as a bitmap, with the counts after it kept or a window counted after its
+    // bitmap; or, where it is too wide for a bitmap, as sub-buckets of its own, after the counts
+    // kept.
+    bool heavy_step(bool keep)
     {
         const uint32_t heavy = words_[0];
         const Range heavy_values = sub_bucket_values(first_, first_ + 1);
         if (heavy - 1 > heavy_values.span) return false;  // more elements than values
-        const uint32_t bitmap_words = BitmapAndWindow<Word>::bitmap_words(heavy_values.span);
-        if (bitmap_words > room - room / 4) {
-            if (!sub_buckets_distinct<Scan, Word>(b_, m_, words_, heavy_values, heavy)) return false;
+        const uint32_t bitmap_words = bitmap_words_of_first();
+        const uint64_t after = sub_buckets_ - first_ - 1;
+        if (bitmap_words > room_ - room_ / window_share) {
+            const uint32_t kept = keep ? min(known_ - 1, room_ / window_share) : 0;
+            words_.move_to_front(1, kept);
+            if (!nested_distinct(kept, heavy_values, heavy)) return false;
             ++first_;
-            known_ = 0;
+            known_ = kept;
             return true;
         }
-        const auto window = static_cast<uint32_t>(min<uint64_t>(room - bitmap_words, sub_buckets_ - first_ - 1));
+        const uint32_t kept = keep ? min(known_ - 1, room_ - bitmap_words) : 0;
+        words_.move_to_front(1, kept);
+        const auto window = keep ? 0 : static_cast<uint32_t>(min<uint64_t>(room_ - bitmap_words, after));
         const Range range = sub_bucket_values(first_, first_ + 1 + window);
-        BitmapAndWindow<Word> set(words_, range, shift_, heavy_values.span, window);
+        BitmapAndWindow<Word> set(words_.from(kept), range, shift_, heavy_values.span, window);
         scan_range<Scan>(b_, m_, range, heavy + window * spread_per_sub_bucket, set);
         if (set.equal_pair()) return false;
-        copy(words_ + bitmap_words, words_ + bitmap_words + set.window_length(), words_);
+        if (!keep) words_.move_to_front(bitmap_words, window);
         ++first_;
-        known_ = set.window_length();
+        known_ = kept + window;
+        return true;
+    }
+
+    // A heavy sub-bucket's elements, count of them, as a level of their own after the first kept
+    // words: in 16-bit words where its sub-buckets are narrow enough for them.
+    bool nested_distinct(uint32_t kept, Range values, uint32_t count)
+    {
+        const uint32_t free_halves = (room_ - kept) * Words<Word>::halves;
+        std::uint16_t* const storage = words_.from(kept).storage();
+        if (takes_16_bit_words(values.span, count))
+            return sub_buckets_distinct<Scan>(b_, m_, Words<uint16_t>(storage), free_halves, values, count);
+        return sub_buckets_distinct<Scan>(b_, m_, Words<uint32_t>(storage), free_halves / 2, values, count);
+    }
+
+    // The range of the first placed sub-buckets, and the heavy sub-bucket after it as a level of
+    // its own, whose first window the same scan counts: a light range before a heavy sub-bucket
+    // costs no scan of its own.
+    bool range_then_level(uint32_t placed, uint32_t elements)
+    {
+        const uint32_t heavy = words_[placed];
+        const Range heavy_values = sub_bucket_values(first_ + placed, first_ + placed + 1);
+        if (heavy - 1 > heavy_values.span) return false;  // more elements than values
+        if (takes_16_bit_words(heavy_values.span, heavy))
+            return range_then_level_in<uint16_t>(placed, elements, heavy_values, heavy);
+        return range_then_level_in<uint32_t>(placed, elements, heavy_values, heavy);
+    }
+
+    // Kept counts after the heavy sub-bucket, the range's words and entries, then the level's first
+    // window; then the kept counts at the front, and the level's counts after them.
+    template <typename Level>
+    bool range_then_level_in(uint32_t placed, uint32_t elements, Range heavy_values, uint32_t heavy)
+    {
+        const uint32_t kept = worth_keeping(placed + 1) ? min(known_ - placed - 1, room_ / window_share) : 0;
+        const uint32_t entries = placed + kept;
+        // The level's first window, after the range's entries and the words that the checks read past
+        // them; in a scratch too small for that, the range goes alone.
+        constexpr uint32_t per_word = Words<Word>::halves;
+        constexpr uint32_t per_level_word = Words<Level>::halves;
+        const uint32_t counts_at = (entries + elements + read_past_words<Word>) * per_word / per_level_word;
+        if (counts_at >= room_ * per_word / per_level_word) return range_step(placed, elements, worth_keeping(placed));
+        for (uint32_t r = 0; r < kept; ++r) words_.set(placed + r, words_[placed + 1 + r]);
+        for (uint32_t r = 0, at = entries; r < placed; ++r) {
+            const uint32_t n = words_[r];
+            words_.set(r, static_cast<Word>(at));
+            at += n;
+        }
+        SubBuckets<Scan, Level> level(b_, m_, Words<Level>(words_.from(kept).storage()),
+                                      (room_ - kept) * per_word / per_level_word, heavy_values, heavy);
+        const uint32_t window =
+            static_cast<uint32_t>(min<uint64_t>(room_ * per_word / per_level_word - counts_at, level.sub_buckets()));
+        const Words<Level> counts(words_.storage() + counts_at * per_level_word);
+        PlacingThenCounting<Word, Level> set(words_, sub_bucket_values(first_, first_ + placed + 1), shift_, placed,
+                                              counts, heavy_values.lo, level.shift(), window);
+        scan_range<Scan>(b_, m_, sub_bucket_values(first_, first_ + placed + 1), elements + heavy, set);
+        words_.clear(entries + elements, read_past_words<Word>);
+        for (uint32_t r = 0, start = entries; r < placed; ++r) {
+            const uint32_t end = words_[r];
+            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words_.from(start), end - start, shift_))
+                return false;
+            start = end;
+        }
+        words_.move_to_front(placed, kept);
+        std::memmove(words_.from(kept).storage(), counts.storage(), sizeof(Level) * window);
+        level.start_with(window);
+        if (!level.distinct()) return false;
+        first_ += placed + 1;
+        known_ = kept;
         return true;
     }
 
     // The range of the first placed sub-buckets, which hold elements elements, placed by counting
-    // sort, with the window after it counted; then each sub-bucket's entries compared.
-    bool range_step(uint32_t placed, uint32_t elements)
+    // sort, with the counts after it kept or the window after it counted; then each sub-bucket's
+    // entries compared.
+    bool range_step(uint32_t placed, uint32_t elements, bool keep)
     {
-        const auto window =
-            static_cast<uint32_t>(min<uint64_t>(room - placed - elements, sub_buckets_ - first_ - placed));
+        const uint32_t free = room_ - placed - elements;
+        const uint32_t kept = keep ? min(known_ - placed, free) : 0;
+        // Sub-buckets of one element at most hold no equal pair: with nothing to count, no scan.
+        if (keep && most_in_one(placed) <= 1) {
+            words_.move_to_front(placed, kept);
+            first_ += placed;
+            known_ = kept;
+            return true;
+        }
+        const auto window = keep ? 0 : static_cast<uint32_t>(min<uint64_t>(free, sub_buckets_ - first_ - placed));
         // Each sub-bucket's entries start where the ones before it end.
-        const uint32_t entries = placed + window;
+        const uint32_t entries = placed + kept + window;
         for (uint32_t r = 0, at = entries; r < placed; ++r) {
             const uint32_t n = words_[r];
-            words_[r] = static_cast<Word>(at);
+            words_.set(r, static_cast<Word>(at));
             at += n;
         }
         const Range range = sub_bucket_values(first_, first_ + placed + window);
-        Placing<Scan, Word> set(words_, range, shift_, placed, window);
+        Placing<Scan, Word> set(words_, range, shift_, placed, words_.from(placed), window);
         scan_range<Scan>(b_, m_, range, elements + window * spread_per_sub_bucket, set);
         // The vector code reads past the last entries: words that hold nothing of the call's yet.
-        fill(words_ + entries + elements, words_ + entries + elements + read_past_words<Word>, Word{0});
+        words_.clear(entries + elements, read_past_words<Word>);
         for (uint32_t r = 0, start = entries; r < placed; ++r) {
             const uint32_t end = words_[r];
-            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words_ + start, end - start, shift_)) return false;
+            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words_.from(start), end - start, shift_))
+                return false;
             start = end;
         }
-        if (placed != 0) copy(words_ + placed, words_ + placed + set.window_length(), words_);
+        words_.move_to_front(placed, kept + window);
         first_ += placed;
-        known_ = set.window_length();
+        known_ = kept + window;
         return true;
     }
 
     const int32_t* b_;
     int32_t m_;
-    Word* words_;
+    Words<Word> words_;
+    uint32_t room_;
     Range values_;
     int shift_;
     uint64_t sub_buckets_;
@@ -415,24 +524,26 @@ private:
     uint32_t known_ = 0;
 };
 
-// Whether the count elements with the given values are distinct, sub-bucket by sub-bucket.
+// Whether the count elements with the given values are distinct, sub-bucket by sub-bucket, in the
+// room words from words.
 template <typename Scan, typename Word>
-bool sub_buckets_distinct(const int32_t* b, int32_t m, Word* words, Range values, uint32_t count)
+bool sub_buckets_distinct(const int32_t* b, int32_t m, Words<Word> words, uint32_t room, Range values,
+                          uint32_t count)
 {
-    return SubBuckets<Scan, Word>(b, m, words, values, count).distinct();
+    return SubBuckets<Scan, Word>(b, m, words, room, values, count).distinct();
 }
 
 // Values that lie close together, as bitmaps, one scan for each bitmap_values of them.
 template <typename Scan>
-[[gnu::noinline]] bool bitmaps_distinct(const int32_t* b, int32_t m, Range values)
+[[gnu::noinline]] bool bitmaps_distinct(const int32_t* b, int32_t m, Range values, uint32_t count)
 {
-    uint32_t words[scratch_words<uint32_t>];
+    alignas(64) std::uint16_t storage[scratch_words<uint16_t>];
+    const Words<uint32_t> words(storage);
     for (uint64_t from = 0; from <= values.span; from += bitmap_values) {
         const Range part{values.lo + static_cast<uint32_t>(from),
                          static_cast<uint32_t>(min<uint64_t>(values.span - from, bitmap_values - 1))};
         BitmapSet<uint32_t> bits(words, part);
-        const uint64_t expected =
-            uint64_t{static_cast<uint32_t>(m)} * (uint64_t{part.span} + 1) / (uint64_t{values.span} + 1);
+        const uint64_t expected = uint64_t{count} * (uint64_t{part.span} + 1) / (uint64_t{values.span} + 1);
         scan_range<Scan>(b, m, part, static_cast<uint32_t>(expected), bits);
         if (bits.equal_pair()) return false;
     }
@@ -442,53 +553,47 @@ template <typename Scan>
 // The scratch lives in this call's frame: nothing is allocated, and nothing is kept from one call
 // to the next.
 template <typename Scan, typename Word>
-[[gnu::noinline]] bool sub_buckets_distinct(const int32_t* b, int32_t m, Range values)
+[[gnu::noinline]] bool sub_buckets_in_frame(const int32_t* b, int32_t m, Range values, uint32_t count)
 {
-    Word words[scratch_words<Word>];
-    return sub_buckets_distinct<Scan, Word>(b, m, words, values, static_cast<uint32_t>(m));
+    alignas(64) std::uint16_t storage[scratch_words<uint16_t>];
+    return sub_buckets_distinct<Scan>(b, m, Words<Word>(storage), room_words<Word>, values, count);
 }
 
-// Whether b[0] up to b[m - 1] rise or fall throughout; an equal pair of neighbours on the way
-// answers the question too.
-enum class Order { rising, falling, neither, equal_neighbours };
-
-Order order_of(const int32_t* b, int32_t m)
+// The values of the run from `from` on (in order as unsigned numbers), left of them: bitmaps where
+// they lie close together, else sub-buckets of one word size.
+template <typename Scan>
+bool values_distinct(const int32_t* b, int32_t m, uint32_t from, uint32_t left)
 {
-    int32_t i = 1;
-    if (b[0] < b[1]) {
-        while (i < m && b[i - 1] < b[i]) ++i;
-        if (i == m) return Order::rising;
-    } else if (b[0] > b[1]) {
-        while (i < m && b[i - 1] > b[i]) ++i;
-        if (i == m) return Order::falling;
-    }
-    return b[i - 1] == b[i] ? Order::equal_neighbours : Order::neither;
+    count_scan();
+    const auto [low, high] = Scan::extremes(b, m);
+    const uint32_t lo = max(ordered(low), from);
+    const uint32_t span = ordered(high) - lo;
+    const uint64_t count = left;
+    if (uint64_t{span} + 1 < count) return false;  // more elements than values
+    if (uint64_t{span} + 1 <= bitmap_density * count) return bitmaps_distinct<Scan>(b, m, {lo, span}, left);
+    if (takes_16_bit_words(span, left)) return sub_buckets_in_frame<Scan, uint16_t>(b, m, {lo, span}, left);
+    return sub_buckets_in_frame<Scan, uint32_t>(b, m, {lo, span}, left);
 }
 
-// For runs of at least front_pairs elements.
+// For runs of at least front_pairs elements. A run of few rising and falling stretches is merged;
+// any other is checked by its values.
 template <typename Scan, bool (*compare_pairs)(const int32_t*, int32_t)>
 bool long_run_distinct(const int32_t* b, int32_t m)
 {
     start_counting_scans();
     if (!compare_pairs(b, front_pairs)) return false;
-    const Order order = order_of(b, m);
-    if (order == Order::equal_neighbours) return false;
-    if (order != Order::neither) {
-        count_scan();  // the whole run, once
+    const Presorted presorted = presorted_distinct(b, m);
+    switch (presorted.answer) {
+    case Presorted::Answer::distinct:
         return true;
+    case Presorted::Answer::equal_pair:
+        return false;
+    case Presorted::Answer::from_value:
+        return values_distinct<Scan>(b, m, presorted.from, presorted.left);
+    case Presorted::Answer::not_presorted:
+        break;
     }
-    count_scan();
-    const auto [low, high] = Scan::extremes(b, m);
-    const uint32_t lo = ordered(low);
-    const uint32_t span = ordered(high) - lo;
-    const auto count = static_cast<uint64_t>(m);
-    if (uint64_t{span} + 1 < count) return false;  // more elements than values
-    if (uint64_t{span} + 1 <= bitmap_density * count) return bitmaps_distinct<Scan>(b, m, {lo, span});
-    // 16-bit words hold twice the entries; sub-buckets of 2^16 values pay for them from about
-    // 1.6 elements each.
-    if (shift_for(span, static_cast<uint32_t>(m), 31) <= 16 || 5 * (count << 16) >= 8 * (uint64_t{span} + 1))
-        return sub_buckets_distinct<Scan, uint16_t>(b, m, {lo, span});
-    return sub_buckets_distinct<Scan, uint32_t>(b, m, {lo, span});
+    return values_distinct<Scan>(b, m, 0, static_cast<uint32_t>(m));
 }
 
 }  // namespace

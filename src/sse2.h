@@ -9,6 +9,7 @@
 #include "cpu.h"
 #include "scan.h"
 #include "short_runs.h"
+#include "tuning.h"
 
 #ifdef ARRAY_REPORT_VECTORS
 namespace {
@@ -126,9 +127,7 @@ bool sse2_distinct(const int32_t* b, int32_t m)
     return plain_distinct(b + i, m - i);
 }
 
-// The scan of erinevad's value ranges. Values compare as unsigned once the sign bit is flipped,
-// and x - lo, with lo in that order and the sign bit flipped back, turns "lo <= value <= lo +
-// span" into one signed comparison against span with its sign bit flipped.
+// The scan of erinevad's value ranges.
 struct sse2_scan {
     static Split split(const int32_t* x, uint32_t n, Parts parts, PartsInto into)
     {
@@ -138,18 +137,18 @@ struct sse2_scan {
     // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
     // each d, a vector of them at a time, as many vectors as they fill; the loads reach up to 31
     // words past the last.
-    static bool has_equal_pair(const uint16_t* e, uint32_t n)
+    static bool has_equal_pair(Words<uint16_t> e, uint32_t n)
     {
-        const auto load = [](const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto load = [e](uint32_t k) { return _mm_loadu_si128(static_cast<const __m128i*>(e.address(k))); };
         const uint32_t vectors = (n + 7) / 8;
         __m128i v[4];
-        for (std::size_t j = 0; j < vectors; ++j) v[j] = load(e + 8 * j);
+        for (uint32_t j = 0; j < vectors; ++j) v[j] = load(8 * j);
         uint64_t equal = 0;
         for (uint32_t d = 1; d < n; ++d) {
             uint64_t lanes = 0;
-            for (std::size_t j = 0; j < vectors; ++j)
+            for (uint32_t j = 0; j < vectors; ++j)
                 lanes |= static_cast<uint64_t>(
-                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v[j], load(e + 8 * j + d)))))
+                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v[j], load(8 * j + d)))))
                          << (16 * j);
             // Two bits a lane, for the lanes i with i + d < n.
             equal |= lanes & ((uint64_t{1} << (2 * (n - d))) - 1);
@@ -157,18 +156,18 @@ struct sse2_scan {
         return equal != 0;
     }
 
-    static bool has_equal_pair(const uint32_t* e, uint32_t n)
+    static bool has_equal_pair(Words<uint32_t> e, uint32_t n)
     {
-        const auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const auto load = [e](uint32_t k) { return _mm_loadu_si128(static_cast<const __m128i*>(e.address(k))); };
         const uint32_t vectors = (n + 3) / 4;
         __m128i v[8];
-        for (std::size_t j = 0; j < vectors; ++j) v[j] = load(e + 4 * j);
+        for (uint32_t j = 0; j < vectors; ++j) v[j] = load(4 * j);
         uint64_t equal = 0;
         for (uint32_t d = 1; d < n; ++d) {
             uint32_t lanes = 0;
-            for (std::size_t j = 0; j < vectors; ++j)
+            for (uint32_t j = 0; j < vectors; ++j)
                 lanes |=
-                    static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v[j], load(e + 4 * j + d)))))
+                    static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v[j], load(4 * j + d)))))
                     << (4 * j);
             equal |= lanes & ((uint64_t{1} << (n - d)) - 1);
         }
@@ -194,50 +193,21 @@ struct sse2_scan {
         return {*min_element(lane_lows, lane_lows + 4), *max_element(lane_highs, lane_highs + 4)};
     }
 
-    // Hands each element in range to set, until set has the answer; returns whether it has. Where
-    // about expected of the m elements are in range, often enough that most groups hold one, every
-    // group is packed without testing it first: a branch that goes either way costs more. Where few
-    // are, a first loop notes the groups that hold any, without a branch, and a second keeps the
-    // first two in range of each without one; only a group with more takes a branch.
     template <typename Set>
-    static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
-    {
-        constexpr int32_t group = 16;
-        constexpr int32_t groups_at_once = 64;
-        RangeLanes lanes(range);
-        Batch batch;
-        uint32_t n = 0;
-        int32_t i = 0;
-        if (expected > static_cast<uint32_t>(m) / 4) {
-            for (; m - i >= group; i += group) {
-                for (int32_t k = 0; k < group; ++k) n += keep_in_range(batch.x + n, b[i + k], range.lo, lanes.span);
-                if (n >= scan_batch && lanes.hand_over(batch, n, set)) return true;
-            }
-            return batch.finish(b + i, m - i, range.lo, n, set);
-        }
-        int32_t noted[groups_at_once];
-        while (m - i >= group) {
-            int32_t held = 0;
-            const int32_t end = i + group * std::min(groups_at_once, (m - i) / group);
-            for (; i < end; i += group) {
-                noted[held] = i;
-                held += lanes.any_inside(b + i) ? 1 : 0;
-            }
-            for (int32_t g = 0; g < held; ++g) {
-                n += keep_inside(b + noted[g], ~lanes.outside(b + noted[g]) & 0xFFFFU, batch.x + n);
-                if (n >= scan_batch && lanes.hand_over(batch, n, set)) return true;
-            }
-        }
-        return batch.finish(b + i, m - i, range.lo, n, set);
-    }
+    static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set);
+};
 
-private:
-    // A range as lanes to compare with: x - lo, with lo in order and the sign bit flipped back,
-    // is in range when it is at most limit, compared as signed.
-    struct RangeLanes {
-        explicit RangeLanes(Range range)
+// The pieces of erinevad's scan, in groups of 16. Values compare as unsigned once the sign bit is
+// flipped, and x - lo, with lo in that order and the sign bit flipped back, turns "lo <= value <=
+// lo + span" into one signed comparison against span with its sign bit flipped.
+struct sse2_pieces {
+    static constexpr int32_t group = 16;
+    static constexpr uint32_t dense_share = dense_share_sse2;
+
+    struct Lanes {
+        explicit Lanes(Range range)
             : low(_mm_set1_epi32(static_cast<int32_t>(range.lo))),
-              limit(_mm_set1_epi32(static_cast<int32_t>(range.span ^ sign_bit))), span(range.span)
+              limit(_mm_set1_epi32(static_cast<int32_t>(range.span ^ sign_bit))), lo(range.lo), span(range.span)
         {
         }
 
@@ -253,47 +223,49 @@ private:
             return four(p) | four(p + 4) << 4 | four(p + 8) << 8 | four(p + 12) << 12;
         }
 
-        // Whether any of the 16 elements from p lies in the range: the lanes outside it, ANDed
-        // together, take one mask instead of four.
-        bool any_inside(const int32_t* p) const
-        {
-            const __m128i all_outside = _mm_and_si128(_mm_and_si128(outside_lanes(p), outside_lanes(p + 4)),
-                                                      _mm_and_si128(outside_lanes(p + 8), outside_lanes(p + 12)));
-            return _mm_movemask_ps(_mm_castsi128_ps(all_outside)) != 0xF;
-        }
-
-        // Hands the full batch over; the set may then want fewer values.
-        template <typename Set>
-        bool hand_over(Batch& batch, uint32_t& n, Set& set)
-        {
-            if (batch.hand_over_full(n, set)) return true;
-            if (set.span() != span) {
-                span = set.span();
-                limit = _mm_set1_epi32(static_cast<int32_t>(span ^ sign_bit));
-            }
-            return false;
-        }
-
         __m128i low;
         __m128i limit;
+        uint32_t lo;
         uint32_t span;
     };
 
-    // Stores at to the elements of the group of 16 from x whose bits are set in inside, and returns
-    // how many: the first two without a branch, any more in a loop. With a bit past the group's
-    // set, the lowest set bit of no bits is 16, which the mask takes back into the group.
-    static uint32_t keep_inside(const int32_t* x, uint32_t inside, int32_t* to)
+    static uint32_t pack(int32_t* to, const int32_t* p, const Lanes& lanes)
     {
+        uint32_t n = 0;
+        for (int32_t k = 0; k < group; ++k) n += keep_in_range(to + n, p[k], lanes.lo, lanes.span);
+        return n;
+    }
+
+    // The lanes outside the range, ANDed together, take one mask instead of four.
+    static bool any_inside(const int32_t* p, const Lanes& lanes)
+    {
+        const __m128i all_outside =
+            _mm_and_si128(_mm_and_si128(lanes.outside_lanes(p), lanes.outside_lanes(p + 4)),
+                          _mm_and_si128(lanes.outside_lanes(p + 8), lanes.outside_lanes(p + 12)));
+        return _mm_movemask_ps(_mm_castsi128_ps(all_outside)) != 0xF;
+    }
+
+    // The first two in range without a branch, any more in a loop. With a bit past the group's
+    // set, the lowest set bit of no bits is 16, which the mask takes back into the group.
+    static uint32_t keep(int32_t* to, const int32_t* p, const Lanes& lanes)
+    {
+        const uint32_t inside = ~lanes.outside(p) & 0xFFFFU;
         uint32_t rest = inside;
-        to[0] = x[__builtin_ctz(rest | 0x1'0000U) & 15];
+        to[0] = p[__builtin_ctz(rest | 0x1'0000U) & 15];
         rest &= rest - 1;
-        to[1] = x[__builtin_ctz(rest | 0x1'0000U) & 15];
+        to[1] = p[__builtin_ctz(rest | 0x1'0000U) & 15];
         rest &= rest - 1;
         uint32_t kept = (inside != 0 ? 1U : 0U) + ((inside & (inside - 1)) != 0 ? 1U : 0U);
-        for (; rest != 0; rest &= rest - 1) [[unlikely]] to[kept++] = x[__builtin_ctz(rest)];
+        for (; rest != 0; rest &= rest - 1) [[unlikely]] to[kept++] = p[__builtin_ctz(rest)];
         return kept;
     }
 };
+
+template <typename Set>
+[[gnu::flatten]] bool sse2_scan::each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
+{
+    return scan_groups<sse2_pieces>(b, m, range, expected, set);
+}
 
 }  // namespace
 #endif

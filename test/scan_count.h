@@ -9,11 +9,13 @@
 
 namespace erinevad_scans_counted {
 inline thread_local std::uint32_t scans = 0;
-}
+inline thread_local std::uint64_t handed_over = 0;
+}  // namespace erinevad_scans_counted
 
 inline void start_counting_scans()
 {
     erinevad_scans_counted::scans = 0;
+    erinevad_scans_counted::handed_over = 0;
 }
 
 inline void count_scan()
@@ -21,10 +23,21 @@ inline void count_scan()
     ++erinevad_scans_counted::scans;
 }
 
+inline void count_handed_over(std::uint32_t elements)
+{
+    erinevad_scans_counted::handed_over += elements;
+}
+
 // The passes over the run that the calling thread's last long run made.
 inline std::uint32_t erinevad_scans()
 {
     return erinevad_scans_counted::scans;
+}
+
+// The elements that its scans handed over to their sets.
+inline std::uint64_t erinevad_handed_over()
+{
+    return erinevad_scans_counted::handed_over;
 }
 
 // The most scans of a run of m elements, one for its extremes included.
