@@ -9,7 +9,9 @@
 // merge stops, and the values from its last head on are checked as any run's (ranges.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "scan.h"
 #include "tuning.h"
@@ -37,6 +39,23 @@ struct Stretch {
     int32_t step;
 };
 
+// The last index from i on up to which b keeps going the way before says (b[i] before b[i + 1]),
+// at most m - 1: sixteen neighbours at a time, in a loop that compilers vectorize, then one at a
+// time.
+template <typename Before>
+int32_t stretch_end(const int32_t* b, int32_t i, int32_t m, Before before)
+{
+    constexpr int32_t block = 16;
+    while (m - 1 - i >= block) {
+        uint32_t holds = 1;
+        for (int32_t k = 0; k < block; ++k) holds &= before(b[i + k], b[i + k + 1]) ? 1U : 0U;
+        if (holds == 0) break;
+        i += block;
+    }
+    while (i + 1 < m && before(b[i], b[i + 1])) ++i;
+    return i;
+}
+
 // The stretches of a run, each as long as its direction holds. Fewer than two elements are one
 // stretch; an equal pair of neighbours ends the search.
 class Stretches {
@@ -44,15 +63,17 @@ public:
     // Finds at most most_stretches stretches; false where the run has more.
     bool find(const int32_t* b, int32_t m)
     {
+        const auto rising = [](int32_t x, int32_t y) { return x < y; };
+        const auto falling = [](int32_t x, int32_t y) { return x > y; };
         int32_t i = 0;
         while (i < m) {
             if (count_ == most_stretches) return false;
             const int32_t first = i;
             if (i + 1 < m && b[i] > b[i + 1]) {
-                while (i + 1 < m && b[i] > b[i + 1]) ++i;
+                i = stretch_end(b, i, m, falling);
                 stretch_[count_++] = {i, first - 1, -1};
             } else {
-                while (i + 1 < m && b[i] < b[i + 1]) ++i;
+                i = stretch_end(b, i, m, rising);
                 stretch_[count_++] = {first, i + 1, 1};
             }
             if (i + 1 < m && b[i] == b[i + 1]) {
@@ -142,10 +163,9 @@ uint32_t below(const int32_t* b, const Stretch& stretch, int32_t limit)
     return static_cast<uint32_t>(low);
 }
 
-// For runs of at least two elements.
-Presorted presorted_distinct(const int32_t* b, int32_t m)
+// Merges the run's stretches, found into stretches, for runs of at least two elements.
+Presorted merge_stretches(const int32_t* b, int32_t m, Stretches& stretches)
 {
-    Stretches stretches;
     if (!stretches.find(b, m)) return {Presorted::Answer::not_presorted};
     if (stretches.equal_neighbours()) return {Presorted::Answer::equal_pair};
     count_scan();  // the whole run, once
@@ -173,5 +193,74 @@ Presorted presorted_distinct(const int32_t* b, int32_t m)
     }
     return {Presorted::Answer::distinct};
 }
+
+// A scan over the stretches that the merge left: the elements of each in a range lie next to each
+// other, found by two binary searches, and go to the set a batch at a time. Its parting and its
+// checks are Base's.
+template <typename Base>
+class StretchScan {
+public:
+    explicit StretchScan(Stretches& stretches) : stretches_(&stretches) {}
+
+    Extremes extremes(const int32_t* b, int32_t /*m*/) const
+    {
+        Extremes found{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+        for (uint32_t k = 0; k < stretches_->count(); ++k) {
+            const Stretch& stretch = stretches_->all()[k];
+            if (stretch.next == stretch.last) continue;
+            found.low = std::min(found.low, b[stretch.next]);
+            found.high = std::max(found.high, b[stretch.last - stretch.step]);
+        }
+        return found;
+    }
+
+    template <typename Set>
+    bool each_in_range(const int32_t* b, int32_t /*m*/, Range range, uint32_t /*expected*/, Set& set) const
+    {
+        const uint64_t end = uint64_t{range.lo} + range.span + 1;
+        for (uint32_t k = 0; k < stretches_->count(); ++k) {
+            const Stretch& stretch = stretches_->all()[k];
+            const int32_t from = first_at_least(b, stretch, range.lo);
+            const int32_t to = first_at_least(b, stretch, end);
+            // From the least value up, the stretch's elements lie at next, next + step, ...
+            const int32_t first = stretch.step > 0 ? stretch.next + from : stretch.next - to + 1;
+            for (int32_t at = first, left = to - from; left > 0;) {
+                const auto n = static_cast<uint32_t>(std::min<int32_t>(left, static_cast<int32_t>(scan_batch)));
+                count_handed_over(n);
+                if (set.insert(b + at, n)) return true;
+                at += static_cast<int32_t>(n);
+                left -= static_cast<int32_t>(n);
+            }
+        }
+        return false;
+    }
+
+    static Split split(const int32_t* x, uint32_t n, Parts parts, PartsInto into) { return Base::split(x, n, parts, into); }
+
+    template <typename Word>
+    static bool has_equal_pair(Words<Word> e, uint32_t n)
+    {
+        return Base::has_equal_pair(e, n);
+    }
+
+private:
+    // How many of the stretch's elements left, from its least value up, lie below value (in order
+    // as unsigned numbers).
+    static int32_t first_at_least(const int32_t* b, const Stretch& stretch, uint64_t value)
+    {
+        int32_t low = 0;
+        int32_t high = (stretch.last - stretch.next) * stretch.step;
+        while (low < high) {
+            const int32_t middle = low + (high - low) / 2;
+            if (ordered(b[stretch.next + middle * stretch.step]) < value)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
+    Stretches* stretches_;
+};
 
 }  // namespace

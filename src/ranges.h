@@ -65,12 +65,20 @@ using std::uint16_t;
 using std::uint32_t;
 using std::uint64_t;
 
+// The run, and the scan that reads it: the run's elements in order, or its stretches (presorted.h).
+template <typename Scan>
+struct Run {
+    const int32_t* b;
+    int32_t m;
+    Scan scan;
+};
+
 // One scan of the run for a range, counted.
 template <typename Scan, typename Set>
-void scan_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
+void scan_range(const Run<Scan>& run, Range range, uint32_t expected, Set& set)
 {
     count_scan();
-    Scan::each_in_range(b, m, range, expected, set);
+    run.scan.each_in_range(run.b, run.m, range, expected, set);
 }
 
 template <typename Word>
@@ -289,8 +297,7 @@ bool entries_hold_equal_pair(Words<Word> entries, uint32_t n, int bits)
 }
 
 template <typename Scan, typename Word>
-bool sub_buckets_distinct(const int32_t* b, int32_t m, Words<Word> words, uint32_t room, Range values,
-                          uint32_t count);
+bool sub_buckets_distinct(const Run<Scan>& run, Words<Word> words, uint32_t room, Range values, uint32_t count);
 
 // The sub-buckets of a range of values, walked in order, a step (a scan) at a time, in the room
 // words from words. The room holds, from its first word: a word for each of the range's
@@ -301,8 +308,8 @@ bool sub_buckets_distinct(const int32_t* b, int32_t m, Words<Word> words, uint32
 template <typename Scan, typename Word>
 class SubBuckets {
 public:
-    SubBuckets(const int32_t* b, int32_t m, Words<Word> words, uint32_t room, Range values, uint32_t count)
-        : b_(b), m_(m), words_(words), room_(room), values_(values),
+    SubBuckets(const Run<Scan>& run, Words<Word> words, uint32_t room, Range values, uint32_t count)
+        : run_(run), words_(words), room_(room), values_(values),
           shift_(shift_for(values.span, count, widest_shift<Word>)), sub_buckets_((uint64_t{values.span} >> shift_) + 1)
     {
     }
@@ -399,7 +406,7 @@ private:
         const auto window = keep ? 0 : static_cast<uint32_t>(min<uint64_t>(room_ - bitmap_words, after));
         const Range range = sub_bucket_values(first_, first_ + 1 + window);
         BitmapAndWindow<Word> set(words_.from(kept), range, shift_, heavy_values.span, window);
-        scan_range<Scan>(b_, m_, range, heavy + window * spread_per_sub_bucket, set);
+        scan_range(run_, range, heavy + window * spread_per_sub_bucket, set);
         if (set.equal_pair()) return false;
         if (!keep) words_.move_to_front(bitmap_words, window);
         ++first_;
@@ -414,8 +421,8 @@ private:
         const uint32_t free_halves = (room_ - kept) * Words<Word>::halves;
         std::uint16_t* const storage = words_.from(kept).storage();
         if (takes_16_bit_words(values.span, count))
-            return sub_buckets_distinct<Scan>(b_, m_, Words<uint16_t>(storage), free_halves, values, count);
-        return sub_buckets_distinct<Scan>(b_, m_, Words<uint32_t>(storage), free_halves / 2, values, count);
+            return sub_buckets_distinct(run_, Words<uint16_t>(storage), free_halves, values, count);
+        return sub_buckets_distinct(run_, Words<uint32_t>(storage), free_halves / 2, values, count);
     }
 
     // The range of the first placed sub-buckets, and the heavy sub-bucket after it as a level of
@@ -450,14 +457,14 @@ private:
             words_.set(r, static_cast<Word>(at));
             at += n;
         }
-        SubBuckets<Scan, Level> level(b_, m_, Words<Level>(words_.from(kept).storage()),
+        SubBuckets<Scan, Level> level(run_, Words<Level>(words_.from(kept).storage()),
                                       (room_ - kept) * per_word / per_level_word, heavy_values, heavy);
         const uint32_t window =
             static_cast<uint32_t>(min<uint64_t>(room_ * per_word / per_level_word - counts_at, level.sub_buckets()));
         const Words<Level> counts(words_.storage() + counts_at * per_level_word);
         PlacingThenCounting<Word, Level> set(words_, sub_bucket_values(first_, first_ + placed + 1), shift_, placed,
                                               counts, heavy_values.lo, level.shift(), window);
-        scan_range<Scan>(b_, m_, sub_bucket_values(first_, first_ + placed + 1), elements + heavy, set);
+        scan_range(run_, sub_bucket_values(first_, first_ + placed + 1), elements + heavy, set);
         words_.clear(entries + elements, read_past_words<Word>);
         for (uint32_t r = 0, start = entries; r < placed; ++r) {
             const uint32_t end = words_[r];
@@ -498,7 +505,7 @@ private:
         }
         const Range range = sub_bucket_values(first_, first_ + placed + window);
         Placing<Scan, Word> set(words_, range, shift_, placed, words_.from(placed), window);
-        scan_range<Scan>(b_, m_, range, elements + window * spread_per_sub_bucket, set);
+        scan_range(run_, range, elements + window * spread_per_sub_bucket, set);
         // The vector code reads past the last entries: words that hold nothing of the call's yet.
         words_.clear(entries + elements, read_past_words<Word>);
         for (uint32_t r = 0, start = entries; r < placed; ++r) {
@@ -513,8 +520,7 @@ private:
         return true;
     }
 
-    const int32_t* b_;
-    int32_t m_;
+    const Run<Scan>& run_;
     Words<Word> words_;
     uint32_t room_;
     Range values_;
@@ -527,15 +533,14 @@ private:
 // Whether the count elements with the given values are distinct, sub-bucket by sub-bucket, in the
 // room words from words.
 template <typename Scan, typename Word>
-bool sub_buckets_distinct(const int32_t* b, int32_t m, Words<Word> words, uint32_t room, Range values,
-                          uint32_t count)
+bool sub_buckets_distinct(const Run<Scan>& run, Words<Word> words, uint32_t room, Range values, uint32_t count)
 {
-    return SubBuckets<Scan, Word>(b, m, words, room, values, count).distinct();
+    return SubBuckets<Scan, Word>(run, words, room, values, count).distinct();
 }
 
 // Values that lie close together, as bitmaps, one scan for each bitmap_values of them.
 template <typename Scan>
-[[gnu::noinline]] bool bitmaps_distinct(const int32_t* b, int32_t m, Range values, uint32_t count)
+[[gnu::noinline]] bool bitmaps_distinct(const Run<Scan>& run, Range values, uint32_t count)
 {
     alignas(64) std::uint16_t storage[scratch_words<uint16_t>];
     const Words<uint32_t> words(storage);
@@ -544,7 +549,7 @@ template <typename Scan>
                          static_cast<uint32_t>(min<uint64_t>(values.span - from, bitmap_values - 1))};
         BitmapSet<uint32_t> bits(words, part);
         const uint64_t expected = uint64_t{count} * (uint64_t{part.span} + 1) / (uint64_t{values.span} + 1);
-        scan_range<Scan>(b, m, part, static_cast<uint32_t>(expected), bits);
+        scan_range(run, part, static_cast<uint32_t>(expected), bits);
         if (bits.equal_pair()) return false;
     }
     return true;
@@ -553,26 +558,40 @@ template <typename Scan>
 // The scratch lives in this call's frame: nothing is allocated, and nothing is kept from one call
 // to the next.
 template <typename Scan, typename Word>
-[[gnu::noinline]] bool sub_buckets_in_frame(const int32_t* b, int32_t m, Range values, uint32_t count)
+[[gnu::noinline]] bool sub_buckets_in_frame(const Run<Scan>& run, Range values, uint32_t count)
 {
     alignas(64) std::uint16_t storage[scratch_words<uint16_t>];
-    return sub_buckets_distinct<Scan>(b, m, Words<Word>(storage), room_words<Word>, values, count);
+    return sub_buckets_distinct(run, Words<Word>(storage), room_words<Word>, values, count);
 }
 
 // The values of the run from `from` on (in order as unsigned numbers), left of them: bitmaps where
 // they lie close together, else sub-buckets of one word size.
 template <typename Scan>
-bool values_distinct(const int32_t* b, int32_t m, uint32_t from, uint32_t left)
+bool values_distinct(const Run<Scan>& run, uint32_t from, uint32_t left)
 {
     count_scan();
-    const auto [low, high] = Scan::extremes(b, m);
+    const auto [low, high] = run.scan.extremes(run.b, run.m);
     const uint32_t lo = max(ordered(low), from);
     const uint32_t span = ordered(high) - lo;
     const uint64_t count = left;
     if (uint64_t{span} + 1 < count) return false;  // more elements than values
-    if (uint64_t{span} + 1 <= bitmap_density * count) return bitmaps_distinct<Scan>(b, m, {lo, span}, left);
-    if (takes_16_bit_words(span, left)) return sub_buckets_in_frame<Scan, uint16_t>(b, m, {lo, span}, left);
-    return sub_buckets_in_frame<Scan, uint32_t>(b, m, {lo, span}, left);
+    if (uint64_t{span} + 1 <= bitmap_density * count) return bitmaps_distinct(run, {lo, span}, left);
+    if (takes_16_bit_words(span, left)) return sub_buckets_in_frame<Scan, uint16_t>(run, {lo, span}, left);
+    return sub_buckets_in_frame<Scan, uint32_t>(run, {lo, span}, left);
+}
+
+// A run of few rising and falling stretches, merged; where they interleave finely, the values from
+// the merge's last head on are checked over the stretches, each of whose elements in a range a
+// search finds, instead of a pass over the run. Its frame holds the stretches alone.
+template <typename Scan>
+[[gnu::noinline]] Presorted::Answer presorted_check(const int32_t* b, int32_t m)
+{
+    Stretches stretches;
+    const Presorted presorted = merge_stretches(b, m, stretches);
+    if (presorted.answer != Presorted::Answer::from_value) return presorted.answer;
+    const Run<StretchScan<Scan>> run{b, m, StretchScan<Scan>(stretches)};
+    return values_distinct(run, presorted.from, presorted.left) ? Presorted::Answer::distinct
+                                                                 : Presorted::Answer::equal_pair;
 }
 
 // For runs of at least front_pairs elements. A run of few rising and falling stretches is merged;
@@ -582,18 +601,16 @@ bool long_run_distinct(const int32_t* b, int32_t m)
 {
     start_counting_scans();
     if (!compare_pairs(b, front_pairs)) return false;
-    const Presorted presorted = presorted_distinct(b, m);
-    switch (presorted.answer) {
+    switch (presorted_check<Scan>(b, m)) {
     case Presorted::Answer::distinct:
         return true;
     case Presorted::Answer::equal_pair:
         return false;
     case Presorted::Answer::from_value:
-        return values_distinct<Scan>(b, m, presorted.from, presorted.left);
     case Presorted::Answer::not_presorted:
         break;
     }
-    return values_distinct<Scan>(b, m, 0, static_cast<uint32_t>(m));
+    return values_distinct(Run<Scan>{b, m, Scan{}}, 0, static_cast<uint32_t>(m));
 }
 
 }  // namespace

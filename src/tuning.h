@@ -48,7 +48,7 @@ constexpr int32_t ranges_from_sse2 = 20;
 constexpr int32_t ranges_from_portable = 20;
 constexpr int32_t avx512_from = 17;
 constexpr int32_t front_pairs = 16;
-constexpr uint32_t scratch_bytes = 256;
+constexpr uint32_t scratch_bytes = 512;
 constexpr uint32_t spread_per_sub_bucket = 4;
 constexpr uint32_t pairs_up_to = 4;
 constexpr uint32_t most_stretches = 4;
@@ -60,9 +60,10 @@ static_assert(front_pairs >= 16 && front_pairs <= ranges_from_avx512 && front_pa
 static_assert(scratch_bytes <= std::size_t{16} * 1024, "the scratch is at most 16 KiB");
 static_assert(pairs_up_to <= 32, "the vector code compares at most 32 entries pair by pair");
 
-// The merge of a presorted run's stretches checks the rest by values once it has made this many
-// steps, on more stretches than this, and its steps take fewer than this many elements each.
-constexpr uint32_t merge_steps_before_check = 4096;
+// The merge of a presorted run's stretches checks the rest by values where, on more stretches
+// than merge_always_up_to, its steps after the first merge_steps_before_check took fewer than
+// merge_elements_per_step elements each.
+constexpr uint32_t merge_steps_before_check = 64;
 constexpr uint32_t merge_always_up_to = 8;
 constexpr uint32_t merge_elements_per_step = 8;
 
