@@ -327,13 +327,19 @@ public:
             uint32_t elements = 0;
             while (placed < known_ && 2 * (placed + 1) + elements + words_[placed] <= room_)
                 elements += words_[placed++];
+            // Counts worth keeping after the range keep a quarter of the room at least, where they
+            // are as many: else one big sub-bucket could leave them a few words, and each step
+            // after it would count them again.
+            const bool keep = worth_keeping(placed);
+            while (keep && placed != 0 && placed + elements + min(known_ - placed, room_ / window_share) > room_)
+                elements -= words_[--placed];
             bool done = false;
             if (known_ != 0 && (placed == 0 || big(words_[0])))
                 done = heavy_step(worth_keeping(1));
             else if (placed < known_ && needs_level(placed))
                 done = range_then_level(placed, elements);
             else
-                done = range_step(placed, elements, worth_keeping(placed));
+                done = range_step(placed, elements, keep);
             if (!done) return false;
         }
         return true;

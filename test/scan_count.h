@@ -1,5 +1,6 @@
-// The counting build's hooks: erinevad's long-run code counts its passes over the run here, and
-// the tests hold them to the bound that src/ranges.h argues, added up below.
+// The counting build's hooks: erinevad's long-run code counts its passes over the run here, and the
+// elements that they hand over to their sets, and the tests hold them to the bound that
+// src/ranges.h argues, added up below.
 #pragma once
 
 #include <algorithm>
@@ -40,24 +41,38 @@ inline std::uint64_t erinevad_handed_over()
     return erinevad_scans_counted::handed_over;
 }
 
-// The most scans of a run of m elements, one for its extremes included.
+// The most scans of a level of n sub-buckets and c elements in a room of r words, as src/ranges.h
+// argues it: its first count, pairs of steps that weigh a room, and at most two more.
+inline std::uint64_t most_level_scans(std::uint64_t n, std::uint64_t c, std::uint64_t r)
+{
+    return 3 + (2 * (2 * n + c) + r - 1) / r;
+}
+
+// The most scans of a run of m elements spread over all of int32_t or any narrower span, the
+// merge's pass and one for its extremes included.
 inline std::uint64_t most_scans(std::uint64_t m)
 {
     using std::uint64_t;
-    const uint64_t per = spread_per_sub_bucket;
-    const auto ceil_of = [](uint64_t x, uint64_t y) { return (x + y - 1) / y; };
-    const uint64_t bitmaps = 1 + ceil_of(bitmap_density * m, bitmap_values);
-
-    const uint64_t room16 = room_words<std::uint16_t>;
-    const uint64_t sub_buckets16 = std::max(2 * m / per + 1, std::min<uint64_t>(uint64_t{1} << 16, 5 * m / 8 + 1));
-    const uint64_t words16 = 1 + 3 + ceil_of(2 * (2 * sub_buckets16 + m), room16);
-
-    // 32-bit words: the run's level, and two below it of at most m / (R - 1) heavy sub-buckets
-    // each, which count once more above them.
-    const uint64_t room32 = room_words<std::uint32_t>;
-    const uint64_t heavy = m / (room32 - 1);
-    const uint64_t top = 3 + ceil_of(2 * (2 * (2 * m / per + 1) + m), room32);
-    const uint64_t below = heavy * (3 + 1) + ceil_of(2 * (2 * (2 * m / per + heavy) + m), room32);
-    const uint64_t words32 = 5 * (m << 16) >= 8 * (uint64_t{1} << 32) ? 0 : 1 + top + 2 * below;
-    return std::max({bitmaps, words16, words32});
+    const auto count = static_cast<std::uint32_t>(m);
+    const uint64_t bitmaps = 2 + (bitmap_density * m + bitmap_values - 1) / bitmap_values;
+    // At most two sub-buckets for each spread_per_sub_bucket elements, or, at the widest
+    // sub-buckets of 16-bit words, 2^16 and one for each 8 / 5 elements.
+    const uint64_t sub_buckets = 2 * m / spread_per_sub_bucket + 1;
+    const uint64_t wide_sub_buckets = std::min<uint64_t>(uint64_t{1} << 16, 5 * m / 8 + 1);
+    const bool sixteen = takes_16_bit_words(0xFFFF'FFFFU, count);
+    const uint64_t room = sixteen ? room_words<std::uint16_t> : room_words<std::uint32_t>;
+    const uint64_t level_sub_buckets = sixteen ? std::max(sub_buckets, wide_sub_buckets) : sub_buckets;
+    const uint64_t top = most_level_scans(level_sub_buckets, m, room);
+    // A heavy sub-bucket too wide for a bitmap beside a quarter of the room, which holds at least
+    // room - 1 elements, becomes a level of its own in what the kept counts leave, at least three
+    // quarters of the room, in words no wider; such a level's own heavy ones may again.
+    const int shift = shift_for(0xFFFF'FFFFU, count, sixteen ? widest_shift<std::uint16_t> : widest_shift<std::uint32_t>);
+    const uint64_t bitmap_words = (uint64_t{1} << shift) / (sixteen ? 16 : 32) + 1;
+    uint64_t levels = 0;
+    if (bitmap_words > room - room / window_share) {
+        const uint64_t heavy = m / (room - 1);
+        const uint64_t level_room = room - room / window_share;
+        levels = 2 * (3 * heavy + (2 * (2 * (sub_buckets + heavy) + m) + level_room - 1) / level_room);
+    }
+    return std::max(bitmaps, 2 + top + levels);
 }

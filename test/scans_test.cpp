@@ -1,14 +1,19 @@
-// erinevad's passes over a long run, counted by a build of the shipped code that counts them: for
-// values spread evenly, for the patterns of runs.h, and for inputs built from the code against its
-// sub-buckets (attacks.h), none may exceed the bound that src/ranges.h argues, and at the lengths
-// where 16-bit words are taken none may cost more than twice the scans of spread values and 4.
-// Each run holds distinct values, so that the whole run must be checked.
+// erinevad's work on long runs, counted by a build of its own that counts its passes over the run
+// and the elements that they hand over: for values spread evenly, for the patterns of runs.h, for
+// inputs built from the code against its sub-buckets, in random order and in the orders that once
+// made a scan's work depend on them, and for presorted runs (attacks.h), none may exceed the bound
+// that src/ranges.h argues. In the scratch as shipped, none may cost more than twice the scans of
+// spread values of the same length, plus 4, nor hand over more than twice their elements. A
+// randomized search over counts, spans and orders then tries to break the same bounds. Each run
+// holds distinct values, so that the whole run must be checked.
 #include <gtest/gtest.h>
 
 #include <array-report/functions.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,55 +23,144 @@
 
 namespace {
 
-struct Attack {
-    std::string name;
-    std::vector<std::int32_t> run;
+struct Counted {
+    std::uint64_t scans;
+    std::uint64_t handed_over;
 };
 
 // The count starts again before each call, so that a run too short for the long-run code counts 0.
-std::uint64_t scans_of(const std::vector<std::int32_t>& run)
+Counted count_of(const std::vector<std::int32_t>& run)
 {
     start_counting_scans();
     EXPECT_TRUE(erinevad(run.data(), static_cast<std::int32_t>(run.size())));
-    return erinevad_scans();
+    return {erinevad_scans(), erinevad_handed_over()};
 }
 
-// Spread values, every pattern and every attack, of about length elements.
-std::vector<Attack> runs_of(std::size_t length)
-{
-    std::vector<Attack> attacks;
-    attacks.push_back({"spread", runs::sparse_run(length, 20)});
-    for (const runs::Pattern& pattern : runs::hostile_patterns())
-        attacks.push_back({pattern.name, pattern.make(length)});
-    for (const runs::Pattern& pattern : runs::attack_patterns())
-        attacks.push_back({pattern.name, pattern.make(length)});
-    return attacks;
-}
+#ifdef ARRAY_REPORT_TINY_SCRATCH
+constexpr bool shipped_scratch = false;
+const std::size_t lengths[] = {200, 1'000, 3'000};
+#else
+constexpr bool shipped_scratch = true;
+const std::size_t lengths[] = {512, 4'096, 65'536, 100'000, 262'144, 1'048'576};
+#endif
 
-// One row: name | elements | scans | bound | scans for spread values of the same length.
-void check_scans(const Attack& attack)
+// Holds one run to the bounds, beside spread values of the same span and length; one row:
+// name | elements | scans (bound, spread values) | handed over (spread values).
+void check_run(const std::string& name, const std::vector<std::int32_t>& run, const Counted& spread)
 {
-    const std::uint64_t scans = scans_of(attack.run);
-    const std::uint64_t spread = scans_of(runs::sparse_run(attack.run.size(), 24));
-    const std::uint64_t bound = most_scans(attack.run.size());
-    SCOPED_TRACE(attack.name + ": " + std::to_string(attack.run.size()) + " elements take " + std::to_string(scans) +
-                 " scans, spread values " + std::to_string(spread));
-    // An attack is no attack unless the run reaches the long-run code.
-    EXPECT_GT(scans, 0U);
-    EXPECT_LE(scans, bound);
-    if (runs::sub_buckets_for(attack.run.size()).bits == 16) {
-        EXPECT_LE(scans, 2 * spread + 4);
+    const Counted counted = count_of(run);
+    const std::uint64_t bound = most_scans(run.size());
+    SCOPED_TRACE(name + ": " + std::to_string(run.size()) + " elements take " + std::to_string(counted.scans) +
+                 " scans, spread values " + std::to_string(spread.scans) + ", and hand over " +
+                 std::to_string(counted.handed_over) + " elements, spread values " +
+                 std::to_string(spread.handed_over));
+    EXPECT_LE(counted.scans, bound);
+    if (shipped_scratch) {
+        EXPECT_LE(counted.scans, 2 * spread.scans + 4);
+        EXPECT_LE(counted.handed_over, 2 * spread.handed_over + 2 * run.size());
     }
-    std::printf("%-45s %8zu elements %6llu scans (bound %llu, spread values %llu)\n", attack.name.c_str(),
-                attack.run.size(), static_cast<unsigned long long>(scans), static_cast<unsigned long long>(bound),
-                static_cast<unsigned long long>(spread));
+    std::printf("%-62s %8zu elements %6llu scans (bound %llu, spread values %llu) %9llu handed over (%llu)\n",
+                name.c_str(), run.size(), static_cast<unsigned long long>(counted.scans),
+                static_cast<unsigned long long>(bound), static_cast<unsigned long long>(spread.scans),
+                static_cast<unsigned long long>(counted.handed_over),
+                static_cast<unsigned long long>(spread.handed_over));
 }
 
 TEST(Scans, EveryInputWithinTheBound)
 {
-    for (const std::size_t length :
-         {std::size_t{1} << 12, std::size_t{1} << 16, std::size_t{1} << 18, std::size_t{1} << 20})
-        for (const Attack& attack : runs_of(length)) check_scans(attack);
+    for (const std::size_t length : lengths) {
+        const Counted spread = count_of(runs::sparse_run(length, 24));
+        // An attack is no attack unless the run reaches the long-run code.
+        ASSERT_GT(spread.scans, 0U);
+        check_run("spread", runs::sparse_run(length, 20), spread);
+        for (const std::vector<runs::Pattern>* list :
+             {&runs::hostile_patterns(), &runs::attack_patterns(), &runs::ordered_attacks(), &runs::presorted_patterns()})
+            for (const runs::Pattern& pattern : *list) {
+                const std::vector<std::int32_t> run = pattern.make(length);
+                check_run(pattern.name, run, count_of(runs::sparse_run(run.size(), 24)));
+            }
+    }
+}
+
+// A run of counts drawn at random: sub-buckets of the sub-buckets that its length and span take,
+// each holding the next of a few shares of the room, over a span of 2^span_bits values, in one of
+// the orders that matter.
+struct Drawn {
+    int span_bits;
+    std::vector<runs::Share> shares;
+    int order;
+};
+
+std::vector<std::int32_t> run_of(const Drawn& drawn, std::size_t length, std::uint32_t seed)
+{
+    const std::uint64_t span = std::uint64_t{1} << drawn.span_bits;
+    const std::uint32_t lo = drawn.span_bits == 32 ? 0 : 0x4000'0000U;
+    const auto count = static_cast<std::uint32_t>(length);
+    const bool sixteen = takes_16_bit_words(static_cast<std::uint32_t>(span - 1), count);
+    const int shift = shift_for(static_cast<std::uint32_t>(span - 1), count,
+                                sixteen ? widest_shift<std::uint16_t> : widest_shift<std::uint32_t>);
+    const std::uint32_t room = sixteen ? room_words<std::uint16_t> : room_words<std::uint32_t>;
+    const std::uint64_t width = std::uint64_t{1} << shift;
+    std::vector<std::int32_t> run{runs::value_at(lo), runs::value_at(static_cast<std::uint32_t>(lo + span - 1))};
+    for (std::uint64_t s = 1; s + 1 < (span >> shift) && run.size() < length; ++s) {
+        const runs::Share share = drawn.shares[(s - 1) % drawn.shares.size()];
+        const double wanted = std::max(share.of_room * room + share.plus, 0.0);
+        const auto most = static_cast<double>(std::min<std::uint64_t>(width - 2, length - run.size()));
+        const auto in = static_cast<std::uint64_t>(std::min(wanted, most));
+        for (std::uint64_t i = 0; i < in; ++i)
+            run.push_back(runs::value_at(static_cast<std::uint32_t>(lo + s * width + 1 + i * (width - 2) / in)));
+    }
+    if (drawn.order == 0) return runs::shuffled(run, seed);
+    return runs::in_order(run, runs::orders[drawn.order - 1], seed);
+}
+
+// Spread values over the same span.
+std::vector<std::int32_t> spread_over(int span_bits, std::size_t length, std::uint32_t seed)
+{
+    const std::uint64_t span = std::uint64_t{1} << span_bits;
+    const std::uint32_t lo = span_bits == 32 ? 0 : 0x4000'0000U;
+    std::mt19937_64 random(seed);
+    std::vector<std::int32_t> run{runs::value_at(lo), runs::value_at(static_cast<std::uint32_t>(lo + span - 1))};
+    while (run.size() < length) run.push_back(runs::value_at(static_cast<std::uint32_t>(lo + random() % span)));
+    std::sort(run.begin(), run.end());
+    run.erase(std::unique(run.begin(), run.end()), run.end());
+    return runs::shuffled(run, seed);
+}
+
+// Counts, spans and orders drawn at random, each run of them held to the bounds beside spread
+// values of its span and length. The shares are those that the bound's cases turn on: nothing,
+// a little, just over or under half a room, a room, more, and saturated.
+TEST(Scans, SearchForRunsPastTheBound)
+{
+    const double of_room[] = {0, 0, 0.125, 0.25, 0.5, 0.5, 1, 1, 2, 1e9};
+    const std::int32_t plus[] = {0, 1, 1, 2, -1, 3, -5};
+    const int span_bits[] = {20, 24, 26, 28, 32, 32};
+    std::mt19937 random(20270102);
+    const auto pick = [&random](auto& from) { return from[random() % std::size(from)]; };
+    const std::size_t lengths_searched[] = {lengths[0], lengths[1], lengths[2]};
+    for (const std::size_t length : lengths_searched)
+        for (int trial = 0; trial < (shipped_scratch ? 40 : 400); ++trial) {
+            Drawn drawn{pick(span_bits), {}, static_cast<int>(random() % 4)};
+            for (std::uint32_t k = 0, shares = 1 + static_cast<std::uint32_t>(random() % 6); k < shares; ++k)
+                drawn.shares.push_back({pick(of_room), pick(plus)});
+            const std::vector<std::int32_t> run = run_of(drawn, length, static_cast<std::uint32_t>(random()));
+            if (run.size() < length / 2) continue;
+            // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) of "literal" + std::string.
+            std::string name = "drawn over 2^";
+            name.append(std::to_string(drawn.span_bits)).append(", order ").append(std::to_string(drawn.order));
+            name.append(", shares");
+            for (const runs::Share& share : drawn.shares)
+                name.append(" ").append(std::to_string(share.of_room)).append("+").append(std::to_string(share.plus));
+            const Counted counted = count_of(run);
+            const Counted spread = count_of(spread_over(drawn.span_bits, run.size(), 7));
+            SCOPED_TRACE(name + ": " + std::to_string(run.size()) + " elements take " +
+                         std::to_string(counted.scans) + " scans, spread values " + std::to_string(spread.scans));
+            EXPECT_LE(counted.scans, most_scans(run.size()));
+            if (shipped_scratch) {
+                EXPECT_LE(counted.scans, 2 * spread.scans + 4);
+                EXPECT_LE(counted.handed_over, 2 * spread.handed_over + 2 * run.size());
+            }
+        }
 }
 
 }  // namespace
