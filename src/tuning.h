@@ -51,7 +51,7 @@ constexpr int32_t front_pairs = 16;
 constexpr uint32_t scratch_bytes = 512;
 constexpr uint32_t spread_per_sub_bucket = 4;
 constexpr uint32_t pairs_up_to = 4;
-constexpr uint32_t most_stretches = 4;
+constexpr uint32_t most_stretches = 16;
 #endif
 
 // The block code needs at least 16 elements, and the front is compared before any range.
@@ -63,8 +63,13 @@ static_assert(pairs_up_to <= 32, "the vector code compares at most 32 entries pa
 // The merge of a presorted run's stretches checks the rest by values where, on more stretches
 // than merge_always_up_to, its steps after the first merge_steps_before_check took fewer than
 // merge_elements_per_step elements each.
+#ifndef ARRAY_REPORT_TINY_SCRATCH
 constexpr uint32_t merge_steps_before_check = 64;
 constexpr uint32_t merge_always_up_to = 8;
+#else
+constexpr uint32_t merge_steps_before_check = 8;
+constexpr uint32_t merge_always_up_to = 2;
+#endif
 constexpr uint32_t merge_elements_per_step = 8;
 
 // A crowded sub-bucket's entries are parted by this many bits at a time, into 2^bits parts.

@@ -180,27 +180,44 @@ std::vector<std::size_t> positions_by_value(const std::vector<std::int32_t>& run
 
 // Each pattern as it is, with its first and last elements made equal, and with an element made
 // equal to its neighbour in value at a few places: equal values meet in one range wherever the
-// ranges begin and end.
+// ranges begin and end, and in the merge of stretches as two equal heads or as neighbours.
+void check_pattern_with_twins(const Pattern& pattern, std::size_t length)
+{
+    SCOPED_TRACE(std::string(pattern.name) + ", length " + std::to_string(length));
+    const std::vector<std::int32_t> run = pattern.make(length);
+    check_against_oracles(run);
+
+    std::vector<std::int32_t> ends = run;
+    ends.back() = ends.front();
+    check_against_oracles(ends);
+
+    const std::vector<std::size_t> by_value = positions_by_value(run);
+    for (const std::size_t rank : {std::size_t{0}, run.size() / 3, run.size() / 2, run.size() - 2}) {
+        std::vector<std::int32_t> twins = run;
+        twins[by_value[rank + 1]] = twins[by_value[rank]];
+        check_against_oracles(twins);
+    }
+}
+
 TEST(Functions, HostilePatterns)
 {
     for (const Pattern& pattern : hostile_patterns())
         for (const std::size_t length : {100U, 300U, 3'000U, 40'000U}) {
             if (length > longest_run) continue;
-            SCOPED_TRACE(std::string(pattern.name) + ", length " + std::to_string(length));
-            const std::vector<std::int32_t> run = pattern.make(length);
-            check_against_oracles(run);
-
-            std::vector<std::int32_t> ends = run;
-            ends.back() = ends.front();
-            check_against_oracles(ends);
-
-            const std::vector<std::size_t> by_value = positions_by_value(run);
-            for (const std::size_t rank : {std::size_t{0}, run.size() / 3, run.size() / 2, run.size() - 2}) {
-                std::vector<std::int32_t> twins = run;
-                twins[by_value[rank + 1]] = twins[by_value[rank]];
-                check_against_oracles(twins);
-            }
+            check_pattern_with_twins(pattern, length);
         }
+}
+
+// Runs sorted but for a few elements, or of few sorted stretches, and the attacks in the orders
+// that once made a scan's work depend on them.
+TEST(Functions, PresortedAndOrderedRuns)
+{
+    for (const std::vector<Pattern>* list : {&runs::presorted_patterns(), &runs::ordered_attacks()})
+        for (const Pattern& pattern : *list)
+            for (const std::size_t length : {300U, 3'000U, 40'000U, 1U << 18}) {
+                if (length > longest_run) continue;
+                check_pattern_with_twins(pattern, length);
+            }
 }
 
 // An element made equal to the next larger value, at every rank: whatever the ranges and
@@ -283,7 +300,11 @@ EdgeRow edge_row(std::string name, std::vector<std::int32_t> run)
     const std::vector<std::size_t> by_value = positions_by_value(run);
     return {std::move(name),
             std::move(run),
-            {{n - 1, n - 2}, {n / 2, 60}, {by_value[n / 2], by_value[n / 2 + 1]}, {by_value[1], by_value[2]}}};
+            {{n - 1, n - 2},
+             {n / 2, 60},
+             {by_value[n / 2], by_value[n / 2 + 1]},
+             {by_value[1], by_value[2]},
+             {by_value[n - 2], by_value[n - 1]}}};
 }
 
 TEST(Functions, ScratchEdges)
@@ -297,6 +318,13 @@ TEST(Functions, ScratchEdges)
         rows.push_back(
             edge_row(wider == 0 ? "as wide as the bitmaps take" : "one value wider than the bitmaps take",
                      spread_over(static_cast<std::uint32_t>(bitmap_density * count) - 1 + wider, count, -5'000)));
+    }
+    // Values over exactly two bitmaps' reach, and one value more, which a third bitmap of one value
+    // takes: the greatest is in it.
+    for (const std::uint32_t more : {0U, 1U}) {
+        const std::size_t count = 2 * bitmap_values / bitmap_density + 2;
+        rows.push_back(edge_row(more == 0 ? "two bitmaps wide" : "two bitmaps wide and one value more",
+                                spread_over(static_cast<std::uint32_t>(2 * bitmap_values) - 1 + more, count, 7)));
     }
     // Sub-buckets of 16-bit words, 2^16 values wide, about two elements each, one of them heavy:
     // just over a range's room, and every value of it, which a 16-bit count cannot hold; and
@@ -401,6 +429,62 @@ TEST(Functions, CrowdedSubBuckets)
                         with_cluster(10 * in32, cluster, 0), cluster});
     }
     for (const Crowded& row : rows) check_crowded(row);
+}
+
+// Sub-buckets narrower than 2^16 values, in 16-bit words, that hold every one of their values (a
+// big one, checked as a bitmap), 2^k values in a row from a multiple of 2^k (which parting narrows
+// down to a part that holds every value of its bits), and one more than half their values: each
+// distinct, then with two of those values made equal.
+TEST(Functions, SubBucketsFullOfValues)
+{
+    const std::uint32_t room = room_words<std::uint16_t>;
+    // A shift of 12 in the shipped scratch and 8 in the tiny one: 2^shift values hold a big
+    // sub-bucket's elements.
+    const int shift = room > 4096 ? 12 : 8;
+    const std::uint32_t width = 1U << shift;
+    const std::size_t count = 2 * std::size_t{width};
+    const auto span = static_cast<std::uint32_t>((std::uint64_t{count} << shift) / spread_per_sub_bucket - 1);
+    ASSERT_TRUE(takes_16_bit_words(span, static_cast<std::uint32_t>(count)));
+    ASSERT_EQ(shift_for(span, static_cast<std::uint32_t>(count), 16), shift);
+    ASSERT_GT(std::uint64_t{span} + 1, bitmap_density * count) << "the run must take sub-buckets, not bitmaps";
+    // Its sub-buckets from lo: the 3rd full, the 5th holding 64 values in a row from a multiple of
+    // 64, the 7th just over half full; the rest spread, clear of those.
+    const std::int32_t lo = -(1 << 24);
+    const auto at = [lo, width](std::uint32_t sub_bucket, std::uint32_t offset) {
+        return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(sub_bucket * width + offset));
+    };
+    std::vector<std::int32_t> full;
+    for (std::uint32_t k = 0; k < width; ++k) full.push_back(at(3, k));
+    std::vector<std::int32_t> in_a_row;
+    for (std::uint32_t k = 0; k < std::max(64U, 2 * pairs_up_to); ++k) in_a_row.push_back(at(5, width / 2 + k));
+    std::vector<std::int32_t> over_half;
+    for (std::uint32_t k = 0; k <= width / 2; ++k) over_half.push_back(at(7, 2 * k < width ? 2 * k : 2 * k - width + 1));
+    std::vector<std::int32_t> run = full;
+    run.insert(run.end(), in_a_row.begin(), in_a_row.end());
+    run.insert(run.end(), over_half.begin(), over_half.end());
+    run.push_back(lo);
+    run.push_back(static_cast<std::int32_t>(lo + static_cast<std::int64_t>(span)));
+    std::mt19937 random(17);
+    std::uniform_int_distribution<std::uint32_t> any(0, span);
+    std::unordered_set<std::int32_t> seen(run.begin(), run.end());
+    while (run.size() < count) {
+        const std::uint32_t offset = any(random);
+        const std::uint32_t sub_bucket = offset >> shift;
+        if (sub_bucket < 10 || !seen.insert(lo + static_cast<std::int32_t>(offset)).second) continue;
+        run.push_back(lo + static_cast<std::int32_t>(offset));
+    }
+    run = shuffled(run, 18);
+    if (run.size() > longest_run) GTEST_SKIP();
+    check_against_oracles(run);
+    for (const std::vector<std::int32_t>* values : {&full, &in_a_row, &over_half})
+        for (const std::size_t which : {std::size_t{0}, values->size() / 2, values->size() - 1}) {
+            std::vector<std::int32_t> twins = run;
+            const auto position = std::find(twins.begin(), twins.end(), (*values)[which]) - twins.begin();
+            const std::int32_t other = (*values)[which == 0 ? 1 : which - 1];
+            twins[static_cast<std::size_t>(position)] = other;
+            SCOPED_TRACE("value " + std::to_string((*values)[which]) + " made " + std::to_string(other));
+            check_against_oracles(twins);
+        }
 }
 
 // The attacks on the scratch, as they are and with an equal pair in the middle of their values.
