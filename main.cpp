@@ -94,7 +94,9 @@ static bool all_distinct(const int32_t* b, int32_t m)
 const char* array_report_code_path()
 {
 #ifdef ARRAY_REPORT_VECTORS
-#ifdef ARRAY_REPORT_AVX512
+#ifdef ARRAY_REPORT_AVX512_EMULATED
+    return "avx512_emulated";
+#elif defined(ARRAY_REPORT_AVX512)
     if (avx512_usable()) return "avx512";
 #endif
     if (!avx2_usable()) return "sse2";

@@ -63,47 +63,6 @@ std::vector<std::int32_t> distinct_values(std::size_t first, std::size_t length)
     return values;
 }
 
-// Distinct values drawn at random from all of int32_t: the run that runs::sparse_run gives for the
-// same seed (the first length distinct draws of std::mt19937), found with a sort instead of a hash
-// set, which takes seconds at a few million elements.
-std::vector<std::int32_t> spread_values(std::size_t length, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::vector<std::int32_t> run(length);
-    for (std::int32_t& x : run) x = static_cast<std::int32_t>(random());
-    std::vector<std::int32_t> sorted = run;
-    std::sort(sorted.begin(), sorted.end());
-    // The values drawn more than once, a few thousand at most: all but the first draw of each go.
-    std::vector<std::int32_t> repeated;
-    for (std::size_t i = 1; i < sorted.size(); ++i)
-        if (sorted[i] == sorted[i - 1] && (repeated.empty() || repeated.back() != sorted[i]))
-            repeated.push_back(sorted[i]);
-    if (repeated.empty()) return run;
-    std::vector<bool> met(repeated.size(), false);
-    std::size_t kept = 0;
-    for (const std::int32_t x : run) {
-        const auto at = std::lower_bound(repeated.begin(), repeated.end(), x);
-        if (at != repeated.end() && *at == x) {
-            const auto k = static_cast<std::size_t>(at - repeated.begin());
-            if (met[k]) continue;
-            met[k] = true;
-        }
-        run[kept++] = x;
-    }
-    run.resize(kept);
-    // Then the draws that follow, each kept unless drawn before.
-    std::vector<std::int32_t> later;
-    while (run.size() < length) {
-        const auto x = static_cast<std::int32_t>(random());
-        if (std::binary_search(sorted.begin(), sorted.end(), x) ||
-            std::find(later.begin(), later.end(), x) != later.end())
-            continue;
-        later.push_back(x);
-        run.push_back(x);
-    }
-    return run;
-}
-
 // Whether a run's values come in no order: about half of its steps go down. A pattern in random
 // order is the same pattern in any other; one whose order is part of it (rising, falling, steps of
 // one size) is not.
@@ -236,7 +195,7 @@ PoolEntry make_pool(const std::string& kind, std::size_t length)
     if (kind == "sparse")
         return {
             pools::Pool(how_many,
-                        [length](std::size_t j) { return spread_values(length, 7U + static_cast<std::uint32_t>(j)); }),
+                        [length](std::size_t j) { return runs::sparse_run(length, 7U + static_cast<std::uint32_t>(j)); }),
             from_seeds};
     const std::vector<std::int32_t> pattern = runs::any_pattern_named(kind).make(length);
     const bool random_order = in_random_order(pattern);

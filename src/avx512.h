@@ -20,7 +20,9 @@
 #define SIMDE_X86_AVX512BW_ENABLE_NATIVE_ALIASES
 #define SIMDE_X86_AVX512VL_ENABLE_NATIVE_ALIASES
 #include <simde/x86/avx512.h>
-// Emulated code runs on any CPU, so it is compiled for none in particular.
+// Emulated code runs on any CPU, so it is compiled for none in particular. (Its build passes
+// -Wno-psabi: SIMDe's functions pass registers by value within this translation unit, where the
+// compilers' note that AVX-512 changed how such types are passed does not concern them.)
 #define ARRAY_REPORT_AVX512_CODE
 #else
 #define ARRAY_REPORT_AVX512_CODE gnu::target("avx512f,avx512cd,avx512bw,avx512vl,popcnt")
@@ -55,7 +57,7 @@ using Zmm = __m512i;
 
 // Whether any element from j up to m equals one of the sixteen in r: each element broadcast meets
 // all sixteen in one comparison, and one test covers eight elements.
-[[ARRAY_REPORT_AVX512_CODE, gnu::always_inline]] inline bool equal_later16(Zmm r, const int32_t* b, int32_t j,
+[[ARRAY_REPORT_AVX512_CODE, gnu::always_inline]] inline bool equal_later16(const Zmm& r, const int32_t* b, int32_t j,
                                                                           int32_t m)
 {
     for (; m - j >= 8; j += 8) {
@@ -71,7 +73,7 @@ using Zmm = __m512i;
 
 // Whether two of the sixteen lanes of r are equal: conflict detection gives each lane the lanes
 // below it that equal it.
-[[ARRAY_REPORT_AVX512_CODE, gnu::always_inline]] inline bool conflicts(Zmm r)
+[[ARRAY_REPORT_AVX512_CODE, gnu::always_inline]] inline bool conflicts(const Zmm& r)
 {
     return _mm512_test_epi32_mask(_mm512_conflict_epi32(r), _mm512_conflict_epi32(r)) != 0;
 }
@@ -97,7 +99,7 @@ struct Avx512RangeLanes {
         : low(broadcast(range.lo ^ sign_bit)), span(broadcast(range.span))
     {
     }
-    [[ARRAY_REPORT_AVX512_CODE]] uint32_t inside(Zmm x) const
+    [[ARRAY_REPORT_AVX512_CODE]] uint32_t inside(const Zmm& x) const
     {
         return _mm512_cmple_epu32_mask(_mm512_sub_epi32(x, low), span);
     }

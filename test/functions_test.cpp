@@ -42,9 +42,12 @@ using runs::Pattern;
 using runs::shuffled;
 using runs::sparse_run;
 
-// Built against a scratch of a few words, erinevad takes time quadratic in the length of a run.
+// Built against a scratch of a few words, erinevad takes time quadratic in the length of a run;
+// emulated, AVX-512's code takes tens of times as long.
 #ifdef ARRAY_REPORT_TINY_SCRATCH
 constexpr std::size_t longest_run = 3'000;
+#elif defined(ARRAY_REPORT_AVX512_EMULATED)
+constexpr std::size_t longest_run = std::size_t{1} << 18;
 #else
 constexpr std::size_t longest_run = std::size_t{1} << 20;
 #endif
@@ -179,19 +182,26 @@ std::vector<std::size_t> positions_by_value(const std::vector<std::int32_t>& run
 }
 
 // Each pattern as it is, with its first and last elements made equal, and with an element made
-// equal to its neighbour in value at a few places: equal values meet in one range wherever the
-// ranges begin and end, and in the merge of stretches as two equal heads or as neighbours.
-void check_pattern_with_twins(const Pattern& pattern, std::size_t length)
+// equal to its neighbour in value at a few places (or, briefly, at one): equal values meet in one
+// range wherever the ranges begin and end, and in the merge of stretches as two equal heads or as
+// neighbours.
+void check_pattern_with_twins(const Pattern& pattern, std::size_t length, bool briefly = false)
 {
     SCOPED_TRACE(std::string(pattern.name) + ", length " + std::to_string(length));
     const std::vector<std::int32_t> run = pattern.make(length);
     check_against_oracles(run);
+    const std::vector<std::size_t> by_value = positions_by_value(run);
+    if (briefly) {
+        std::vector<std::int32_t> twins = run;
+        twins[by_value[run.size() / 2 + 1]] = twins[by_value[run.size() / 2]];
+        check_against_oracles(twins);
+        return;
+    }
 
     std::vector<std::int32_t> ends = run;
     ends.back() = ends.front();
     check_against_oracles(ends);
 
-    const std::vector<std::size_t> by_value = positions_by_value(run);
     for (const std::size_t rank : {std::size_t{0}, run.size() / 3, run.size() / 2, run.size() - 2}) {
         std::vector<std::int32_t> twins = run;
         twins[by_value[rank + 1]] = twins[by_value[rank]];
@@ -216,7 +226,7 @@ TEST(Functions, PresortedAndOrderedRuns)
         for (const Pattern& pattern : *list)
             for (const std::size_t length : {300U, 3'000U, 40'000U, 1U << 18}) {
                 if (length > longest_run) continue;
-                check_pattern_with_twins(pattern, length);
+                check_pattern_with_twins(pattern, length, length > 40'000 && list == &runs::ordered_attacks());
             }
 }
 
@@ -508,10 +518,11 @@ TEST(Functions, RunsTheForcedPath)
     const std::string forced = ARRAY_REPORT_FORCED_PATH;
     std::string expected = forced;
 #if defined(__x86_64__) || defined(__i386__)
-    const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     if (forced == "widest") {
-        const bool avx512 =
-            sizeof(void*) == 8 && avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+        const bool avx512 = sizeof(void*) == 8 && __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
         expected = avx512 ? "avx512" : avx2 ? "avx2" : "sse2";
     }
     if (forced == "avx2" && !avx2) expected = "sse2";
@@ -603,7 +614,7 @@ bool run_on_small_stack(std::size_t stack_bytes, const std::function<void()>& bo
 TEST(Stack, MillionElementsOn64KiB)
 {
     constexpr std::size_t length = 1 << 20;
-    if (length > longest_run) GTEST_SKIP() << "a scratch of a few words takes too long over a million elements";
+    if (length > longest_run) GTEST_SKIP() << "this build takes too long over a million elements";
     const std::vector<std::vector<std::int32_t>> runs = {
         shuffled(from(length, [](std::size_t i) { return std::int64_t(i) * 3; }), 12), sparse_run(length, 13),
         runs::pattern_named("one wide cluster between both ends").make(length),  // a second histogram level

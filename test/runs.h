@@ -9,7 +9,6 @@
 #include <random>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace runs {
@@ -17,17 +16,45 @@ namespace runs {
 constexpr std::int32_t int_min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t int_max = std::numeric_limits<std::int32_t>::max();
 
-// Distinct values drawn from the whole range of int32_t. On i686 both parameters are unsigned int;
-// every caller passes its seed as a literal.
+// Distinct values drawn from the whole range of int32_t: the first length distinct draws of
+// std::mt19937, in the order drawn, found with a sort, which takes a fraction of a second at a few
+// million elements. On i686 both parameters are unsigned int; every caller passes its seed as a
+// literal.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline std::vector<std::int32_t> sparse_run(std::size_t length, std::uint32_t seed)
 {
     std::mt19937 random(seed);
-    std::unordered_set<std::int32_t> seen;
-    std::vector<std::int32_t> run;
+    std::vector<std::int32_t> run(length);
+    for (std::int32_t& x : run) x = static_cast<std::int32_t>(random());
+    std::vector<std::int32_t> sorted = run;
+    std::sort(sorted.begin(), sorted.end());
+    // The values drawn more than once, a few thousand at most: all but the first draw of each go.
+    std::vector<std::int32_t> repeated;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] == sorted[i - 1] && (repeated.empty() || repeated.back() != sorted[i]))
+            repeated.push_back(sorted[i]);
+    if (repeated.empty()) return run;
+    std::vector<bool> met(repeated.size(), false);
+    std::size_t kept = 0;
+    for (const std::int32_t x : run) {
+        const auto at = std::lower_bound(repeated.begin(), repeated.end(), x);
+        if (at != repeated.end() && *at == x) {
+            const auto k = static_cast<std::size_t>(at - repeated.begin());
+            if (met[k]) continue;
+            met[k] = true;
+        }
+        run[kept++] = x;
+    }
+    run.resize(kept);
+    // Then the draws that follow, each kept unless drawn before.
+    std::vector<std::int32_t> later;
     while (run.size() < length) {
         const auto x = static_cast<std::int32_t>(random());
-        if (seen.insert(x).second) run.push_back(x);
+        if (std::binary_search(sorted.begin(), sorted.end(), x) ||
+            std::find(later.begin(), later.end(), x) != later.end())
+            continue;
+        later.push_back(x);
+        run.push_back(x);
     }
     return run;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,18 +67,26 @@ void check_run(const std::string& name, const std::vector<std::int32_t>& run, co
                 static_cast<unsigned long long>(spread.handed_over));
 }
 
+// Spread values of a length, counted once.
+const Counted& spread_of(std::size_t length)
+{
+    static std::map<std::size_t, Counted> counted;
+    const auto found = counted.find(length);
+    if (found != counted.end()) return found->second;
+    return counted.emplace(length, count_of(runs::sparse_run(length, 24))).first->second;
+}
+
 TEST(Scans, EveryInputWithinTheBound)
 {
     for (const std::size_t length : lengths) {
-        const Counted spread = count_of(runs::sparse_run(length, 24));
         // An attack is no attack unless the run reaches the long-run code.
-        ASSERT_GT(spread.scans, 0U);
-        check_run("spread", runs::sparse_run(length, 20), spread);
+        ASSERT_GT(spread_of(length).scans, 0U);
+        check_run("spread", runs::sparse_run(length, 20), spread_of(length));
         for (const std::vector<runs::Pattern>* list :
              {&runs::hostile_patterns(), &runs::attack_patterns(), &runs::ordered_attacks(), &runs::presorted_patterns()})
             for (const runs::Pattern& pattern : *list) {
                 const std::vector<std::int32_t> run = pattern.make(length);
-                check_run(pattern.name, run, count_of(runs::sparse_run(run.size(), 24)));
+                check_run(pattern.name, run, spread_of(run.size()));
             }
     }
 }
