@@ -4,10 +4,13 @@
 # make with pkg-config's flags). WAY=fetchcontent and WAY=subdirectory build test/consumer-parent,
 # which takes these sources in (FetchContent from the local folder; add_subdirectory), and check
 # that they gave it the library alone: no build type, no test, no CPack configuration, no program
-# of ours built by default or installed.
+# of ours built by default or installed, no target of our tests; and that our sources, compiled
+# with the parent's strict warnings as errors, in the build type it asks for (BUILD_TYPE, or none),
+# gave it not one warning.
 # cmake -DBUILD=... -DCONSUMER=... -DWORK=... -DCXX=... -DVERSION=... -DWAY=cmake|pkg-config
 #       [-DMAKE=... -DLIBDIR=...] -P
-# cmake -DSOURCE=... -DPARENT=... -DWORK=... -DCXX=... -DVERSION=... -DWAY=fetchcontent|subdirectory -P
+# cmake -DSOURCE=... -DPARENT=... -DWORK=... -DCXX=... -DVERSION=... -DWAY=fetchcontent|subdirectory
+#       [-DBUILD_TYPE=...] -P
 set(expected "-2147352573 0 0\n-2147418109 1 1\n${VERSION} 201103\n")
 
 function(run)
@@ -42,14 +45,27 @@ elseif(WAY STREQUAL "pkg-config")
     run(${MAKE} -C ${CONSUMER} CXX=${CXX} OUT=${program})
 elseif(WAY STREQUAL "fetchcontent" OR WAY STREQUAL "subdirectory")
     set(build ${WORK}/build)
+    # The parent's own warnings, as errors, which our sources get too in its build.
     run(${CMAKE_COMMAND} -S ${PARENT} -B ${build} -DCMAKE_CXX_COMPILER=${CXX} -DARRAY_REPORT_SOURCE_DIR=${SOURCE}
-        -DARRAY_REPORT_WAY=${WAY})
+        -DARRAY_REPORT_WAY=${WAY} "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+        "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow")
     run(${CMAKE_COMMAND} --build ${build})
+    if(output MATCHES "[Ww]arning")
+        message(FATAL_ERROR "${WAY}: the parent's build warned:\n${output}")
+    endif()
     set(program ${build}/consumer)
 
     file(STRINGS ${build}/CMakeCache.txt build_type REGEX "^CMAKE_BUILD_TYPE:")
-    if(NOT build_type MATCHES "^CMAKE_BUILD_TYPE:[A-Z]+=$")
-        message(FATAL_ERROR "${WAY}: the parent's build type is set: ${build_type}")
+    if(NOT build_type MATCHES "^CMAKE_BUILD_TYPE:[A-Z]+=${BUILD_TYPE}$")
+        message(FATAL_ERROR "${WAY}: the parent's build type is not its own '${BUILD_TYPE}': ${build_type}")
+    endif()
+    # The targets that the parent sees: its own, the library and the program that it may ask for.
+    run(${CMAKE_COMMAND} --build ${build} --target help)
+    string(REGEX MATCHALL "array_report_[a-z0-9_]+" ours "${output}")
+    list(REMOVE_DUPLICATES ours)
+    list(REMOVE_ITEM ours array_report_functions_widest)
+    if(ours)
+        message(FATAL_ERROR "${WAY}: the parent's build holds targets of our tests: ${ours}")
     endif()
     file(GLOB_RECURSE cpack_files ${build}/CPack*Config.cmake)
     if(cpack_files)

@@ -447,11 +447,10 @@ TEST(Functions, CrowdedSubBuckets)
 // distinct, then with two of those values made equal.
 TEST(Functions, SubBucketsFullOfValues)
 {
-    const std::uint32_t room = room_words<std::uint16_t>;
     // A shift of 12 in the shipped scratch and 8 in the tiny one: 2^shift values hold a big
     // sub-bucket's elements.
-    const int shift = room > 4096 ? 12 : 8;
-    const std::uint32_t width = 1U << shift;
+    constexpr int shift = room_words<std::uint16_t> > 4096 ? 12 : 8;
+    constexpr std::uint32_t width = 1U << shift;
     const std::size_t count = 2 * std::size_t{width};
     const auto span = static_cast<std::uint32_t>((std::uint64_t{count} << shift) / spread_per_sub_bucket - 1);
     ASSERT_TRUE(takes_16_bit_words(span, static_cast<std::uint32_t>(count)));
@@ -459,8 +458,8 @@ TEST(Functions, SubBucketsFullOfValues)
     ASSERT_GT(std::uint64_t{span} + 1, bitmap_density * count) << "the run must take sub-buckets, not bitmaps";
     // Its sub-buckets from lo: the 3rd full, the 5th holding 64 values in a row from a multiple of
     // 64, the 7th just over half full; the rest spread, clear of those.
-    const std::int32_t lo = -(1 << 24);
-    const auto at = [lo, width](std::uint32_t sub_bucket, std::uint32_t offset) {
+    constexpr std::int32_t lo = -(1 << 24);
+    const auto at = [](std::uint32_t sub_bucket, std::uint32_t offset) {
         return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(sub_bucket * width + offset));
     };
     std::vector<std::int32_t> full;

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// The code's headers come in whole, and only a few of their functions are called here.
+#pragma GCC diagnostic ignored "-Wunused-function"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wunneeded-internal-declaration"
+#endif
 #include "avx2.h"
 #include "avx512.h"
 #include "cpu.h"
