@@ -55,9 +55,23 @@ using Zmm = __m512i;
     return static_cast<uint32_t>(__builtin_popcount(mask));
 }
 
+// Stores at to the lanes of x that mask selects, packed from the lowest. Compressed in a register
+// and stored whole, which is fast on every CPU with AVX-512; but GCC 12, optimizing for size, gave
+// a mask that it set aside the stack slot of a register that it still needed, and so wrong answers:
+// there the compress stores to memory itself.
+template <typename Lane>
+[[ARRAY_REPORT_AVX512_CODE, gnu::always_inline]] inline void store_compressed(Lane* to, uint16_t mask, const Zmm& x)
+{
+#if defined(__OPTIMIZE_SIZE__) && !defined(__clang__)
+    _mm512_mask_compressstoreu_epi32(to, mask, x);
+#else
+    _mm512_storeu_si512(to, _mm512_maskz_compress_epi32(mask, x));
+#endif
+}
+
 // Whether any element from j up to m equals one of the sixteen in r: each element broadcast meets
 // all sixteen in one comparison, and one test covers eight elements.
-[[ARRAY_REPORT_AVX512_CODE, gnu::always_inline]] inline bool equal_later16(const Zmm& r, const int32_t* b, int32_t j,
+[[ARRAY_REPORT_AVX512_CODE, ARRAY_REPORT_HELPER]] inline bool equal_later16(const Zmm& r, const int32_t* b, int32_t j,
                                                                           int32_t m)
 {
     for (; m - j >= 8; j += 8) {
@@ -99,10 +113,6 @@ struct Avx512RangeLanes {
         : low(broadcast(range.lo ^ sign_bit)), span(broadcast(range.span))
     {
     }
-    [[ARRAY_REPORT_AVX512_CODE]] uint32_t inside(const Zmm& x) const
-    {
-        return _mm512_cmple_epu32_mask(_mm512_sub_epi32(x, low), span);
-    }
     Zmm low;
     Zmm span;
 };
@@ -117,11 +127,13 @@ struct avx512_pieces {
     [[ARRAY_REPORT_AVX512_CODE]] static uint32_t pack(int32_t* to, const int32_t* p,
                                                                          const Lanes& lanes)
     {
+        const Zmm low = lanes.low;
+        const Zmm span = lanes.span;
         uint32_t n = 0;
         for (int32_t k = 0; k < group; k += 16) {
             const Zmm x = load16(p + k);
-            const uint32_t inside = lanes.inside(x);
-            _mm512_storeu_si512(to + n, _mm512_maskz_compress_epi32(static_cast<uint16_t>(inside), x));
+            const auto inside = static_cast<uint16_t>(_mm512_cmple_epu32_mask(_mm512_sub_epi32(x, low), span));
+            store_compressed(to + n, inside, x);
             n += lanes_set(inside);
         }
         return n;
@@ -131,9 +143,10 @@ struct avx512_pieces {
     // is.
     [[ARRAY_REPORT_AVX512_CODE]] static bool any_inside(const int32_t* p, const Lanes& lanes)
     {
-        const Zmm least = _mm512_min_epu32(
-            _mm512_min_epu32(_mm512_sub_epi32(load16(p), lanes.low), _mm512_sub_epi32(load16(p + 16), lanes.low)),
-            _mm512_min_epu32(_mm512_sub_epi32(load16(p + 32), lanes.low), _mm512_sub_epi32(load16(p + 48), lanes.low)));
+        const Zmm low = lanes.low;
+        const Zmm least =
+            _mm512_min_epu32(_mm512_min_epu32(_mm512_sub_epi32(load16(p), low), _mm512_sub_epi32(load16(p + 16), low)),
+                             _mm512_min_epu32(_mm512_sub_epi32(load16(p + 32), low), _mm512_sub_epi32(load16(p + 48), low)));
         return _mm512_cmple_epu32_mask(least, lanes.span) != 0;
     }
 
@@ -152,7 +165,7 @@ struct EntryLanes {
     Zmm second;
 };
 
-[[ARRAY_REPORT_AVX512_CODE, gnu::always_inline]] inline EntryLanes entry_lanes(Words<uint16_t> e, uint32_t n)
+[[ARRAY_REPORT_AVX512_CODE, ARRAY_REPORT_HELPER]] inline EntryLanes entry_lanes(Words<uint16_t> e, uint32_t n)
 {
     // Widened by interleaving with zeros, which takes the entries out of order: the lanes' numbers
     // are widened the same way, so that each lane keeps its entry's number.
@@ -172,7 +185,7 @@ struct EntryLanes {
 }
 
 // 32-bit entries lie below 2^31, since the shift is at most 31.
-[[ARRAY_REPORT_AVX512_CODE, gnu::always_inline]] inline EntryLanes entry_lanes(Words<uint32_t> e, uint32_t n)
+[[ARRAY_REPORT_AVX512_CODE, ARRAY_REPORT_HELPER]] inline EntryLanes entry_lanes(Words<uint32_t> e, uint32_t n)
 {
     const Zmm first_numbers = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const Zmm second_numbers = _mm512_add_epi32(first_numbers, broadcast(16));
@@ -218,8 +231,8 @@ struct avx512_scan {
             const Zmm w = _mm512_sub_epi32(r, placed);
             const auto to_place = static_cast<uint16_t>(_mm512_cmpgt_epi32_mask(placed, r));
             const auto to_count = static_cast<uint16_t>(~_mm512_cmpge_epu32_mask(w, window));
-            _mm512_storeu_si512(into.offsets + split.to_place, _mm512_maskz_compress_epi32(to_place, offset));
-            _mm512_storeu_si512(into.sub_buckets + split.to_count, _mm512_maskz_compress_epi32(to_count, w));
+            store_compressed(into.offsets + split.to_place, to_place, offset);
+            store_compressed(into.sub_buckets + split.to_count, to_count, w);
             split.to_place += lanes_set(to_place);
             split.to_count += lanes_set(to_count);
         }
@@ -246,7 +259,7 @@ struct avx512_scan {
     }
 
     template <typename Set>
-    [[ARRAY_REPORT_AVX512_CODE, gnu::flatten]] static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected,
+    [[ARRAY_REPORT_AVX512_CODE, ARRAY_REPORT_WHOLE]] static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected,
                                                           Set& set)
     {
         return scan_groups<avx512_pieces>(b, m, range, expected, set);

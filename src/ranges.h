@@ -327,19 +327,13 @@ public:
             uint32_t elements = 0;
             while (placed < known_ && 2 * (placed + 1) + elements + words_[placed] <= room_)
                 elements += words_[placed++];
-            // Counts worth keeping after the range keep a quarter of the room at least, where they
-            // are as many: else one big sub-bucket could leave them a few words, and each step
-            // after it would count them again.
-            const bool keep = worth_keeping(placed);
-            while (keep && placed != 0 && placed + elements + min(known_ - placed, room_ / window_share) > room_)
-                elements -= words_[--placed];
             bool done = false;
             if (known_ != 0 && (placed == 0 || big(words_[0])))
                 done = heavy_step(worth_keeping(1));
             else if (placed < known_ && needs_level(placed))
                 done = range_then_level(placed, elements);
             else
-                done = range_step(placed, elements, keep);
+                done = range_step(placed, elements, worth_keeping(placed));
             if (!done) return false;
         }
         return true;
@@ -389,6 +383,37 @@ private:
         return beyond > room_ / kept_share;
     }
 
+    // Keeps kept of the known counts from the from-th on, at the first words. Where that leaves
+    // some out, the window that will count them again ends where they reach a room of elements: so
+    // a step that keeps few words, after a big sub-bucket, is never followed by one that counts all
+    // that it dropped.
+    void keep_known(uint32_t from, uint32_t kept)
+    {
+        note_dropped(from + kept);
+        words_.move_to_front(from, kept);
+    }
+
+    // Where the known counts from the dropped-th on, which a step leaves out, reach a room of
+    // elements: before the step's entries take their words.
+    void note_dropped(uint32_t dropped)
+    {
+        uint64_t elements = 0;
+        uint32_t r = dropped;
+        while (r < known_ && elements <= room_) elements += words_[r++];
+        if (r > dropped) window_end_ = first_ + r;
+    }
+
+    // The window after a range of placed sub-buckets, from sub-bucket `from` on, in free words: as
+    // long as they are, or as the sub-buckets left; or, where a step dropped counts that lie there,
+    // up to where those reach a room of elements, or as long as the range where that is longer.
+    // Either way the window holds its room's worth, or a room of elements.
+    uint32_t window_from(uint64_t from, uint32_t free, uint32_t placed) const
+    {
+        uint64_t window = min<uint64_t>(free, sub_buckets_ - from);
+        if (window_end_ > from) window = min(window, max<uint64_t>(window_end_ - from, placed));
+        return static_cast<uint32_t>(window);
+    }
+
     // The first sub-bucket as a bitmap, with the counts after it kept or a window counted after its
     // bitmap; or, where it is too wide for a bitmap, as sub-buckets of its own, after the counts
     // kept.
@@ -398,18 +423,17 @@ private:
         const Range heavy_values = sub_bucket_values(first_, first_ + 1);
         if (heavy - 1 > heavy_values.span) return false;  // more elements than values
         const uint32_t bitmap_words = bitmap_words_of_first();
-        const uint64_t after = sub_buckets_ - first_ - 1;
         if (bitmap_words > room_ - room_ / window_share) {
             const uint32_t kept = keep ? min(known_ - 1, room_ / window_share) : 0;
-            words_.move_to_front(1, kept);
+            keep_known(1, kept);
             if (!nested_distinct(kept, heavy_values, heavy)) return false;
             ++first_;
             known_ = kept;
             return true;
         }
         const uint32_t kept = keep ? min(known_ - 1, room_ - bitmap_words) : 0;
-        words_.move_to_front(1, kept);
-        const auto window = keep ? 0 : static_cast<uint32_t>(min<uint64_t>(room_ - bitmap_words, after));
+        if (keep) keep_known(1, kept);
+        const uint32_t window = keep ? 0 : window_from(first_ + 1, room_ - bitmap_words, 1);
         const Range range = sub_bucket_values(first_, first_ + 1 + window);
         BitmapAndWindow<Word> set(words_.from(kept), range, shift_, heavy_values.span, window);
         scan_range(run_, range, heavy + window * spread_per_sub_bucket, set);
@@ -457,6 +481,7 @@ private:
         constexpr uint32_t per_level_word = Words<Level>::halves;
         const uint32_t counts_at = (entries + elements + read_past_words<Word>) * per_word / per_level_word;
         if (counts_at >= room_ * per_word / per_level_word) return range_step(placed, elements, worth_keeping(placed));
+        note_dropped(placed + 1 + kept);
         for (uint32_t r = 0; r < kept; ++r) words_.set(placed + r, words_[placed + 1 + r]);
         for (uint32_t r = 0, at = entries; r < placed; ++r) {
             const uint32_t n = words_[r];
@@ -496,12 +521,13 @@ private:
         const uint32_t kept = keep ? min(known_ - placed, free) : 0;
         // Sub-buckets of one element at most hold no equal pair: with nothing to count, no scan.
         if (keep && most_in_one(placed) <= 1) {
-            words_.move_to_front(placed, kept);
+            keep_known(placed, kept);
             first_ += placed;
             known_ = kept;
             return true;
         }
-        const auto window = keep ? 0 : static_cast<uint32_t>(min<uint64_t>(free, sub_buckets_ - first_ - placed));
+        const uint32_t window = keep ? 0 : window_from(first_ + placed, free, placed);
+        if (keep) note_dropped(placed + kept);
         // Each sub-bucket's entries start where the ones before it end.
         const uint32_t entries = placed + kept + window;
         for (uint32_t r = 0, at = entries; r < placed; ++r) {
@@ -534,6 +560,8 @@ private:
     uint64_t sub_buckets_;
     uint64_t first_ = 0;
     uint32_t known_ = 0;
+    // Where the next window ends at the latest (see keep_known).
+    uint64_t window_end_ = 0;
 };
 
 // Whether the count elements with the given values are distinct, sub-bucket by sub-bucket, in the
