@@ -105,7 +105,7 @@ template <typename Operation>
 
 // Whether the sixteen elements from p hold an equal pair: each half within itself, then each
 // element of the second half against the whole first half.
-[[gnu::target("avx2"), gnu::always_inline]] inline bool avx2_block_has_equal_pair(const int32_t* p)
+[[gnu::target("avx2"), ARRAY_REPORT_HELPER]] inline bool avx2_block_has_equal_pair(const int32_t* p)
 {
     const __m256i r0 = load8(p);
     __m256i e = _mm256_or_si256(equal_lanes(r0), equal_lanes(load8(p + 8)));
@@ -121,7 +121,7 @@ template <typename Operation>
 
 // Whether any element from j up to m equals one of the sixteen in r0 and r1, one at a time: for
 // the few left after the loops below.
-[[gnu::target("avx2"), gnu::always_inline]] inline bool equal_in_tail(__m256i r0, __m256i r1, const int32_t* b,
+[[gnu::target("avx2"), ARRAY_REPORT_HELPER]] inline bool equal_in_tail(__m256i r0, __m256i r1, const int32_t* b,
                                                                       int32_t j, int32_t m)
 {
     for (; j < m; ++j)
@@ -132,7 +132,7 @@ template <typename Operation>
 // Whether any element from j up to m equals one of the sixteen in r0 and r1. Each element,
 // broadcast from memory, meets all sixteen in two comparisons; one test covers eight elements,
 // four on i686, whose eight vector registers would not hold the broadcasts of eight.
-[[gnu::target("avx2"), gnu::always_inline]] inline bool avx2_equal_later(__m256i r0, __m256i r1, const int32_t* b,
+[[gnu::target("avx2"), ARRAY_REPORT_HELPER]] inline bool avx2_equal_later(__m256i r0, __m256i r1, const int32_t* b,
                                                                          int32_t j, int32_t m)
 {
     constexpr int32_t per_test = sizeof(void*) == 8 ? 8 : 4;
@@ -291,7 +291,7 @@ struct avx2_scan {
     }
 
     template <uint32_t vectors>
-    [[gnu::target("avx2"), gnu::always_inline]] static bool equal_pair_in(Words<uint32_t> e, uint32_t n)
+    [[gnu::target("avx2"), ARRAY_REPORT_HELPER]] static bool equal_pair_in(Words<uint32_t> e, uint32_t n)
     {
         const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(n - 1));
         const __m256i first_lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -374,7 +374,7 @@ struct avx2_pieces {
 };
 
 template <typename Set>
-[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] bool avx2_scan::each_in_range(const int32_t* b, int32_t m, Range range,
+[[gnu::target("avx2,popcnt,bmi"), ARRAY_REPORT_WHOLE]] bool avx2_scan::each_in_range(const int32_t* b, int32_t m, Range range,
                                                                  uint32_t expected, Set& set)
 {
     return scan_groups<avx2_pieces>(b, m, range, expected, set);

@@ -25,6 +25,17 @@
 #endif
 #endif
 
+// Where the build is optimized, each scan takes its pieces and sets in whole (flatten), and the
+// vector helpers are inlined; a build without optimization calls them instead, so that their many
+// temporaries stay in frames of their own, each small, and no call's stack grows past its bound.
+#ifdef __OPTIMIZE__
+#define ARRAY_REPORT_WHOLE gnu::flatten
+#define ARRAY_REPORT_HELPER gnu::always_inline
+#else
+#define ARRAY_REPORT_WHOLE gnu::noinline
+#define ARRAY_REPORT_HELPER gnu::noinline
+#endif
+
 #ifdef ARRAY_REPORT_VECTORS
 namespace {
 
