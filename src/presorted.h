@@ -31,12 +31,15 @@ struct Presorted {
     uint32_t left = 0;
 };
 
-// A stretch as the merge walks it: next is its head's index, step +1 or -1, last the index past its
-// end in that direction.
+// A stretch as the merge walks it: next is its head's index, last the index past its end, above
+// next where it rises and below where it falls.
 struct Stretch {
     int32_t next;
     int32_t last;
-    int32_t step;
+
+    int32_t step() const { return last > next ? 1 : -1; }
+    // The elements left, from the head on.
+    int32_t left() const { return last > next ? last - next : next - last; }
 };
 
 // The last index from i on up to which b keeps going the way before says (b[i] before b[i + 1]),
@@ -71,10 +74,10 @@ public:
             const int32_t first = i;
             if (i + 1 < m && b[i] > b[i + 1]) {
                 i = stretch_end(b, i, m, falling);
-                stretch_[count_++] = {i, first - 1, -1};
+                stretch_[count_++] = {i, first - 1};
             } else {
                 i = stretch_end(b, i, m, rising);
-                stretch_[count_++] = {first, i + 1, 1};
+                stretch_[count_++] = {first, i + 1};
             }
             if (i + 1 < m && b[i] == b[i + 1]) {
                 equal_neighbours_ = true;
@@ -144,8 +147,9 @@ private:
 // galloping search, in steps that double, then halve.
 uint32_t below(const int32_t* b, const Stretch& stretch, int32_t limit)
 {
-    const int32_t available = (stretch.last - stretch.next) * stretch.step;
-    const auto element = [&](int32_t k) { return b[stretch.next + k * stretch.step]; };
+    const int32_t available = stretch.left();
+    const int32_t step = stretch.step();
+    const auto element = [&](int32_t k) { return b[stretch.next + k * step]; };
     int32_t low = 1;  // the first low are below
     int32_t high = 1;
     while (high < available && element(high) < limit) {
@@ -187,7 +191,7 @@ Presorted merge_stretches(const int32_t* b, int32_t m, Stretches& stretches)
             uint64_t{steps} * merge_elements_per_step > static_cast<uint32_t>(m) - left)
             return {Presorted::Answer::from_value, ordered(head), left};
         const uint32_t taken = below(b, least, second);
-        least.next += static_cast<int32_t>(taken) * least.step;
+        least.next += static_cast<int32_t>(taken) * least.step();
         left -= taken;
         heads.least_moved();
     }
@@ -209,7 +213,7 @@ public:
             const Stretch& stretch = stretches_->all()[k];
             if (stretch.next == stretch.last) continue;
             found.low = std::min(found.low, b[stretch.next]);
-            found.high = std::max(found.high, b[stretch.last - stretch.step]);
+            found.high = std::max(found.high, b[stretch.last - stretch.step()]);
         }
         return found;
     }
@@ -223,7 +227,7 @@ public:
             const int32_t from = first_at_least(b, stretch, range.lo);
             const int32_t to = first_at_least(b, stretch, end);
             // From the least value up, the stretch's elements lie at next, next + step, ...
-            const int32_t first = stretch.step > 0 ? stretch.next + from : stretch.next - to + 1;
+            const int32_t first = stretch.step() > 0 ? stretch.next + from : stretch.next - to + 1;
             for (int32_t at = first, left = to - from; left > 0;) {
                 const auto n = static_cast<uint32_t>(std::min<int32_t>(left, static_cast<int32_t>(scan_batch)));
                 count_handed_over(n);
@@ -249,10 +253,11 @@ private:
     static int32_t first_at_least(const int32_t* b, const Stretch& stretch, uint64_t value)
     {
         int32_t low = 0;
-        int32_t high = (stretch.last - stretch.next) * stretch.step;
+        int32_t high = stretch.left();
+        const int32_t step = stretch.step();
         while (low < high) {
             const int32_t middle = low + (high - low) / 2;
-            if (ordered(b[stretch.next + middle * stretch.step]) < value)
+            if (ordered(b[stretch.next + middle * step]) < value)
                 low = middle + 1;
             else
                 high = middle;
