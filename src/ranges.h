@@ -2,44 +2,56 @@
 // pair, in a fixed scratch in the call's own frame. Generic over a scan (see scan.h), so that each
 // instruction set brings only its own code.
 //
-// A run whose values lie close together takes bitmaps, one scan (one pass over the run) for each
-// bitmap_values of them. Any other is split into sub-buckets of 2^shift values, the shift chosen
-// so that values spread evenly put about spread_per_sub_bucket elements into each. A step is one
-// scan: it places the elements of a range of sub-buckets by counting sort, as their offsets within
-// their sub-bucket (the entries), and in the same pass counts the elements of each sub-bucket of the
-// window that follows the range. Equal values fall into one sub-bucket and have equal entries
-// there, so after the scan each sub-bucket's few entries are compared with each other. The next
-// range is the longest start of the known counts that fits the room with a window as long as
-// itself. A sub-bucket that alone does not fit (a heavy one), or whose bitmap takes fewer words
-// than its entries would (a big one), is checked as a bitmap; where it is too wide for a bitmap,
-// it is split into sub-buckets of its own. The words of the scratch are 16 bits where sub-buckets
-// are at most 2^16 values wide, which holds twice the entries, and 32 bits elsewhere.
+// A run of few rising and falling stretches is merged (presorted.h). A run whose values lie close
+// together takes bitmaps, one scan (one pass over the run) for each bitmap_values of them. Any
+// other is split into sub-buckets of 2^shift values, the shift chosen so that values spread evenly
+// put about spread_per_sub_bucket elements into each. A step is one scan: it places the elements of
+// a range of sub-buckets by counting sort, as their offsets within their sub-bucket (the entries),
+// and in the same pass counts the elements of each sub-bucket of the window that follows the range.
+// Equal values fall into one sub-bucket and have equal entries there, so after the scan each
+// sub-bucket's few entries are compared with each other. The next range is the longest start of
+// the known counts that fits the room with a window as long as itself. A sub-bucket that alone
+// does not fit (a heavy one), or that holds more than half the room and whose bitmap takes fewer
+// words than its entries would (a big one), is checked as a bitmap; where it is too wide for a
+// bitmap, it becomes a level of its own, in 16-bit words where its sub-buckets are narrow enough,
+// and the range before it is placed in that level's first scan. The words of the scratch are 16
+// bits where sub-buckets are at most 2^16 values wide, which holds twice the entries, and 32 bits
+// elsewhere.
 //
 // The work of a step depends on the counts alone, never on the order in which the scan meets the
 // elements: a window is counted whole, and the counts that a scan found beyond the next range are
 // kept for the steps after it where they hold many elements (more than room / kept_share), in the
-// words that a window would have taken, instead of being counted again. So a scan hands over the
-// elements of its range and of its window; each element is counted in a window once, but where the
-// counts it fell among were dropped, which they are only where they hold few elements or lie past
-// the words kept; and is placed once.
+// words that a window would have taken, instead of being counted again. Where those words cannot
+// hold them all, the window that counts the others again ends where they reach a room of elements
+// (or as long as its range). So a scan hands over the elements of its range, of its window or its
+// heavy sub-bucket; an element is placed once, checked in a bitmap at most once, and counted again
+// only among few, or within a room of elements of a step that dropped it.
 //
 // The most scans of a level of sub-buckets (the run's, or a heavy sub-bucket's), with R the words
-// of its room, N its sub-buckets and c its elements. A range of k sub-buckets and c elements weighs
-// 2k + c words (a word for each sub-bucket, as many for the window it was counted in, and its
-// entries), a bitmap step 2 + the elements of its sub-bucket; the weights of a level add up to at
-// most 2N + c. Any two steps in a row, the second not the last, weigh at least R but where noted:
-//   - a range that stops before a sub-bucket s ends because s would not fit, 2(k + 1) + c + c_s > R,
-//     and the next step takes s, weighing at least 2 + c_s;
-//   - a range that takes every known count, with a window as long as its room, R - k - c: the next
-//     step takes the whole window (2(R - k - c) words) or stops before one of its sub-buckets;
-//   - a bitmap step of a heavy sub-bucket weighs more than R alone; one of a big sub-bucket, more
-//     than its bitmap's words, and its window is the rest of the room.
-// The exception is a range that takes every known count followed by one that stops early: both may
-// be light, but the step before the first weighs at least R with it (its window was as long as its
-// room, or it stopped before the first's sub-bucket), and the step after the second, with it. So
-// the steps pair up into pairs of weight at least R, but for one step where such a light pair meets
-// another: a level costs at most 2 + 2(2N + c) / R + (such meetings) scans. test/scan_count.h adds
-// up the bound that the tests hold the counted scans to.
+// of its room, N its sub-buckets and c its elements. A range of k sub-buckets and c' elements
+// weighs 2k + c' words (a word for each sub-bucket, as many for the window it was counted in, and
+// its entries), a bitmap step 2 and the elements of its sub-bucket; the weights of a level add up
+// to at most 2N + c. Two steps in a row weigh at least R:
+//   - where the first stops before a known sub-bucket s, because s would not fit, 2(k + 1) + c' +
+//     c_s > R, and the second takes s, weighing at least 2 + c_s (where s needs a level of its
+//     own, the first is placed in that level's first scan and costs none of its own);
+//   - where the first took every known count and counted a window as long as its room, R - k - c',
+//     and the second takes the whole window, 2(R - k - c') words; the window that a dropped count
+//     ends holds a room of elements, and its range is full or stops before a sub-bucket;
+//   - where the first is a bitmap step of a heavy sub-bucket, which weighs more than R alone, or
+//     of a big one, more than R / 2, whose window of at least a quarter of the room the second
+//     takes whole or stops in.
+// A pair that weighs less is a range that took every known count and one that stopped early after
+// it, before a big or heavy sub-bucket: the step before it and its first weigh R (the first took a
+// window as long as its room, or the sub-bucket that its step before stopped at), as do its second
+// and the step after it. So the steps pair up into pairs of weight R, but at most for one step of
+// each stretch between such light pairs: a level costs at most 3 + 2(2N + c) / R scans, its first
+// count and its last step among them, and about twice the scans of spread values of its length.
+// Each heavy sub-bucket that becomes a level of its own (in 32-bit words only, so in runs of fewer
+// than about 10^5 elements spread over int32_t) holds at least R - 1 elements and costs its own
+// level's scans, in a room at least three quarters of R, and twice that in 16-bit words.
+// test/scan_count.h adds the bound up; the counting test holds every input to it, and in the
+// scratch as shipped to the header's figures against spread values.
 //
 // In five pieces: long_run_distinct takes the whole run and picks the merge of presorted runs,
 // bitmaps or sub-buckets of one word size, SubBuckets walks a range of values sub-bucket by

@@ -2,10 +2,11 @@
 // and the elements that they hand over: for values spread evenly, for the patterns of runs.h, for
 // inputs built from the code against its sub-buckets, in random order and in the orders that once
 // made a scan's work depend on them, and for presorted runs (attacks.h), none may exceed the bound
-// that src/ranges.h argues. In the scratch as shipped, none may cost more than twice the scans of
-// spread values of the same length, plus 4, nor hand over more than twice their elements. A
-// randomized search over counts, spans and orders then tries to break the same bounds. Each run
-// holds distinct values, so that the whole run must be checked.
+// that src/ranges.h argues. In the scratch as shipped, none may cost more scans or hand over more
+// elements than the header says, against those of spread values of the same length (CMake reads
+// ARRAY_REPORT_PASSES_* and ARRAY_REPORT_HANDED_* from its sentence). A randomized search over
+// counts, spans and orders then tries to break the same bounds. Each run holds distinct values, so
+// that the whole run must be checked.
 #include <gtest/gtest.h>
 
 #include <array-report/functions.h>
@@ -45,6 +46,17 @@ constexpr bool shipped_scratch = true;
 const std::size_t lengths[] = {512, 4'096, 65'536, 100'000, 262'144, 1'048'576};
 #endif
 
+// The most that the header allows a run beside spread values of its length.
+std::uint64_t within_passes(std::uint64_t spread)
+{
+    return ARRAY_REPORT_PASSES_TIMES * spread + ARRAY_REPORT_PASSES_PLUS;
+}
+
+std::uint64_t within_handed_over(std::uint64_t spread, std::size_t elements)
+{
+    return ARRAY_REPORT_HANDED_TIMES * spread + ARRAY_REPORT_HANDED_PLUS * std::uint64_t{elements};
+}
+
 // Holds one run to the bounds, beside spread values of the same span and length; one row:
 // name | elements | scans (bound, spread values) | handed over (spread values).
 void check_run(const std::string& name, const std::vector<std::int32_t>& run, const Counted& spread)
@@ -57,8 +69,8 @@ void check_run(const std::string& name, const std::vector<std::int32_t>& run, co
                  std::to_string(spread.handed_over));
     EXPECT_LE(counted.scans, bound);
     if (shipped_scratch) {
-        EXPECT_LE(counted.scans, 2 * spread.scans + 4);
-        EXPECT_LE(counted.handed_over, 2 * spread.handed_over + 2 * run.size());
+        EXPECT_LE(counted.scans, within_passes(spread.scans));
+        EXPECT_LE(counted.handed_over, within_handed_over(spread.handed_over, run.size()));
     }
     std::printf("%-62s %8zu elements %6llu scans (bound %llu, spread values %llu) %9llu handed over (%llu)\n",
                 name.c_str(), run.size(), static_cast<unsigned long long>(counted.scans),
@@ -166,8 +178,8 @@ TEST(Scans, SearchForRunsPastTheBound)
                          std::to_string(counted.scans) + " scans, spread values " + std::to_string(spread.scans));
             EXPECT_LE(counted.scans, most_scans(run.size()));
             if (shipped_scratch) {
-                EXPECT_LE(counted.scans, 2 * spread.scans + 4);
-                EXPECT_LE(counted.handed_over, 2 * spread.handed_over + 2 * run.size());
+                EXPECT_LE(counted.scans, within_passes(spread.scans));
+                EXPECT_LE(counted.handed_over, within_handed_over(spread.handed_over, run.size()));
             }
         }
 }

@@ -1,11 +1,12 @@
 // How deep into the stack a call of summa, korrutis or erinevad goes, measured: each call runs
 // alone on a thread whose stack this test allocates and paints, and the lowest word that no longer
 // holds the paint is the deepest that the call went. Over runs of every length up to where
-// erinevad's long-run code starts and beyond, and over every pattern of runs.h and every attack of
-// attacks.h, no call may go deeper than the header says: ARRAY_REPORT_STACK_LIMIT in bytes, or
-// ARRAY_REPORT_UNOPTIMIZED_STACK_LIMIT in a build without optimization, which CMake reads from the
-// header's own sentence. A sanitizer's frames are its own, so in such a build
-// (ARRAY_REPORT_SANITIZED) the peaks are printed and not held to the header. Linux only.
+// erinevad's long-run code starts and beyond, and over every pattern of runs.h and every list of
+// attacks.h, no call may go deeper than the header says of its function:
+// ARRAY_REPORT_<FUNCTION>_STACK_LIMIT in bytes, or ARRAY_REPORT_<FUNCTION>_UNOPTIMIZED_STACK_LIMIT in
+// a build without optimization, which CMake reads from the header's own sentences. A sanitizer's
+// frames are its own, so in such a build (ARRAY_REPORT_SANITIZED) the peaks are printed and not
+// held to the header. Linux only.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -32,9 +33,11 @@ namespace {
 
 // The library and this test are built with the same flags: optimized where this is.
 #ifdef __OPTIMIZE__
-constexpr std::size_t stack_limit = ARRAY_REPORT_STACK_LIMIT;
+constexpr std::size_t limits[] = {ARRAY_REPORT_SUMMA_STACK_LIMIT, ARRAY_REPORT_KORRUTIS_STACK_LIMIT,
+                                  ARRAY_REPORT_ERINEVAD_STACK_LIMIT};
 #else
-constexpr std::size_t stack_limit = ARRAY_REPORT_UNOPTIMIZED_STACK_LIMIT;
+constexpr std::size_t limits[] = {ARRAY_REPORT_SUMMA_UNOPTIMIZED_STACK_LIMIT, ARRAY_REPORT_KORRUTIS_UNOPTIMIZED_STACK_LIMIT,
+                                  ARRAY_REPORT_ERINEVAD_UNOPTIMIZED_STACK_LIMIT};
 #endif
 
 constexpr std::uint64_t paint = 0xA5C3'5A3C'96E1'69E1U;
@@ -179,8 +182,9 @@ std::vector<Shape> shapes()
         std::vector<std::pair<const char*, std::vector<std::int32_t>>> made;
         for (const runs::Pattern& pattern : runs::hostile_patterns())
             made.emplace_back(pattern.name, pattern.make(1U << 18));
-        for (const runs::Pattern& pattern : runs::attack_patterns())
-            made.emplace_back(pattern.name, pattern.make(1U << 18));
+        for (const std::vector<runs::Pattern>* list :
+             {&runs::attack_patterns(), &runs::ordered_attacks(), &runs::presorted_patterns()})
+            for (const runs::Pattern& pattern : *list) made.emplace_back(pattern.name, pattern.make(1U << 18));
         return made;
     }();
     for (const auto& [name, run] : patterns) all.push_back({name, &run, run.size(), true});
@@ -259,9 +263,9 @@ TEST(StackDepth, EveryCallWithinTheHeadersBound)
     std::printf("the thread alone takes %zu bytes; beyond that:\n", harness);
     for (std::size_t k = 0; k < std::size(functions); ++k) {
         std::printf("%-8s takes at most %6zu bytes of stack (%s); the header allows %zu\n", name_of(functions[k]),
-                    deepest[k].bytes, deepest[k].shape.c_str(), stack_limit);
+                    deepest[k].bytes, deepest[k].shape.c_str(), limits[k]);
 #ifndef ARRAY_REPORT_SANITIZED
-        EXPECT_LE(deepest[k].bytes, stack_limit)
+        EXPECT_LE(deepest[k].bytes, limits[k])
             << name_of(functions[k]) << " over " << deepest[k].shape << " went deeper than the header says";
 #endif
     }
