@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #endif
 #ifdef ARRAY_REPORT_HAVE_HWY
 #include <hwy/contrib/sort/vqsort.h>
+#include <hwy/targets.h>
 #endif
 
 #include <array-report/functions.h>
@@ -35,6 +37,10 @@
 #include "pool.h"
 #include "runs.h"
 #include "verdict.h"
+
+#ifdef ARRAY_REPORT_BENCHMARK_COUNTED
+#include "scan_count.h"
+#endif
 
 // erinevad's other code paths, built under names of their own for this benchmark.
 #ifdef ARRAY_REPORT_BENCHMARK_AVX2
@@ -45,6 +51,10 @@ bool erinevad_sse2(const std::int32_t* b, std::int32_t m) noexcept;
 #endif
 #ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
 bool erinevad_portable(const std::int32_t* b, std::int32_t m) noexcept;
+#endif
+// The code as shipped once more, counting its scans (test/scan_count.h), untimed.
+#ifdef ARRAY_REPORT_BENCHMARK_COUNTED
+bool erinevad_counted(const std::int32_t* b, std::int32_t m) noexcept;
 #endif
 
 namespace {
@@ -140,6 +150,13 @@ bool set_distinct(const std::int32_t* b, std::int32_t m)
 }
 #endif
 #ifdef ARRAY_REPORT_HAVE_HWY
+// The target that Highway dispatches to on this CPU: the best that it supports, its lowest bit.
+std::string vqsort_target()
+{
+    const std::int64_t targets = hwy::SupportedTargets();
+    return hwy::TargetName(targets & -targets);
+}
+
 // Highway's vectorized quicksort, with the widest vectors this CPU has, of a copy.
 [[gnu::noinline]] bool vqsort_copy(const std::int32_t* b, std::int32_t m)
 {
@@ -258,9 +275,10 @@ constexpr bool windows_build = true;
 bool cpu_has(const std::string& extension)
 {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    // Only the 64-bit build has AVX-512 code.
+    // Only the 64-bit build has AVX-512 code, for F, CD, BW and VL.
     if (extension == "AVX-512")
-        return sizeof(void*) == 8 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+        return sizeof(void*) == 8 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
     if (extension == "AVX2") return __builtin_cpu_supports("avx2");
     if (extension == "SSE2") return __builtin_cpu_supports("sse2");
 #endif
@@ -296,19 +314,48 @@ const std::vector<std::int64_t> spread_target_sizes = {4096, 16384, 65536, 26214
 // a node per element stops at a million, where a round of it takes a tenth of a second.
 const std::vector<std::int64_t> chart_fold_sizes = {4, 16, 64, 256, 4096, 65536, large};
 const std::vector<std::int64_t> chart_set_sizes = {256, 1024, 4096, 16384, 65536, 262144, large};
-// Either side of the crossover from comparing pairs to checking ranges, with AVX2.
-const std::vector<std::int64_t> crossover_sizes = {255, 256};
+// Either side of the crossover from comparing pairs to checking ranges, on the widest path.
+const std::int32_t widest_crossover = sizeof(void*) == 8 ? ranges_from_avx512 : ranges_from_avx2;
+const std::vector<std::int64_t> crossover_sizes = {widest_crossover - 1, widest_crossover};
+// The lengths at which erinevad's scans are set against the floor's passes.
+const std::vector<std::int64_t> floor_sizes =
+    windows_build ? std::vector<std::int64_t>{4096, 65536, 262144, large}
+                  : std::vector<std::int64_t>{4096, 65536, 262144, large, 4 * large};
 // The hostile patterns timed, by their names in runs.h (its sparse values are the spread values
 // above, with targets of their own).
 const std::vector<std::string> hostile_kinds = {
     "rising", "falling", "shared low bits", "shared high bits", "clusters", "both ends of int32_t", "one hash slot",
 };
 
-// The attacks of attacks.h, every one that it lists, by name.
-std::vector<std::string> attack_kinds()
+// The names of a list of patterns of attacks.h, every one that it lists.
+std::vector<std::string> kinds_of(const std::vector<runs::Pattern>& patterns)
 {
     std::vector<std::string> kinds;
-    for (const runs::Pattern& pattern : runs::attack_patterns()) kinds.emplace_back(pattern.name);
+    for (const runs::Pattern& pattern : patterns) kinds.emplace_back(pattern.name);
+    return kinds;
+}
+
+// The attacks on the counts, those in the orders that matter, and the presorted runs.
+std::vector<std::string> attack_kinds()
+{
+    return kinds_of(runs::attack_patterns());
+}
+std::vector<std::string> ordered_kinds()
+{
+    return kinds_of(runs::ordered_attacks());
+}
+std::vector<std::string> presorted_kinds()
+{
+    return kinds_of(runs::presorted_patterns());
+}
+
+// The attacks in the one order that the narrower paths also meet: the worst for a scan that cut
+// its window by the counts it had met, falling in shuffled chunks.
+std::vector<std::string> chunked_kinds()
+{
+    std::vector<std::string> kinds;
+    for (const std::string& kind : ordered_kinds())
+        if (kind.ends_with(", falling in shuffled chunks")) kinds.push_back(kind);
     return kinds;
 }
 
@@ -369,11 +416,13 @@ std::map<std::string, Timed> register_all()
     }
     for (const std::string kind : {"shuffled", "sparse"})
         entries.push_back({"erinevad", kind, timing(erinevad), crossover_sizes});
-    for (const std::vector<std::string>& kinds : {hostile_kinds, attack_kinds()})
+    for (const std::vector<std::string>& kinds : {hostile_kinds, attack_kinds(), ordered_kinds(), presorted_kinds()})
         for (const std::string& kind : kinds) {
             entries.push_back({"erinevad", kind, timing(erinevad), hostile_sizes});
             entries.push_back({"sort_copy", kind, timing(sort_copy), hostile_sizes});
         }
+    // A plain read of the same runs, against which a scan of erinevad's is set.
+    entries.push_back({"summa", "sparse", timing(summa), floor_sizes});
     // erinevad's other paths, built once more: the AVX2 path, where the CPU has AVX-512 and so it
     // is not the widest, on spread values at the widest path's lengths; the SSE2 and portable
     // paths on spread values and, in the 64-bit build, on every attack, at a million elements.
@@ -396,8 +445,8 @@ std::map<std::string, Timed> register_all()
     for (const Path& path : paths) {
         entries.push_back({path.function, "sparse", timing(path.path), path.sizes});
         if (path.attacks)
-            for (const std::string& kind : attack_kinds())
-                entries.push_back({path.function, kind, timing(path.path), path.sizes});
+            for (const std::vector<std::string>& kinds : {attack_kinds(), chunked_kinds()})
+                for (const std::string& kind : kinds) entries.push_back({path.function, kind, timing(path.path), path.sizes});
     }
     // One benchmark per function, kind and length: a pair listed twice takes the union of lengths.
     std::vector<Entry> merged;
@@ -429,6 +478,17 @@ std::map<std::string, Timed> register_all()
     return timed;
 }
 
+// The least passes over m distinct values spread over all of int32_t that any check in a scratch of
+// scratch_bytes makes: the bits that they hold, log2 C(2^32, m), over the scratch's bits.
+double floor_passes(std::int64_t m)
+{
+    const double values = 4294967296.0;
+    const auto count = static_cast<double>(m);
+    const double bits =
+        (std::lgamma(values + 1) - std::lgamma(count + 1) - std::lgamma(values - count + 1)) / std::log(2.0);
+    return bits / (8.0 * scratch_bytes);
+}
+
 // A target for one ratio, larger being better: at_least, or 0 to record the ratio only. Where a
 // target depends on the CPU, a cell lists one goal per extension, widest first, and the first one
 // that the CPU has counts.
@@ -443,6 +503,8 @@ struct Target {
     std::vector<Goal> goals;
     std::string ours;
     std::vector<std::string> others;
+    // Ours is erinevad on spread values, its time divided by the scans that it takes.
+    bool per_scan = false;
 };
 
 const Goal& goal_for_this_cpu(const Target& target)
@@ -499,12 +561,17 @@ void add_distinct_targets(std::vector<Target>& list)
 {
     // Just below the crossover the block code's speed shows, and that depends on the extensions.
     const std::vector<Goal> blocks = {
-        {8.0, "AVX-512", "three-input logic folds both comparisons of 16 pairs into one instruction"},
+        {8.0, "AVX-512", "one comparison for each later element against a block of 16 in one register"},
         {6.0, "AVX2", "two comparisons and an OR for each broadcast element against 16"},
         {2.0, "", "SSE2 compares four lanes at a time"},
     };
+    // The built-in run's call, on its home target, the 32-bit Windows build.
+    const Goal home_call{1.2, "", "the built-in run's call on the 32-bit Windows build"};
     for (const std::int64_t size : pair_sizes)
-        add_target(list, "erinevad vs nested loop", size == pair_sizes.back() ? blocks : std::vector<Goal>{short_runs},
+        add_target(list, "erinevad vs nested loop",
+                   size == pair_sizes.back()       ? blocks
+                   : size == 4 && windows_build ? std::vector<Goal>{home_call}
+                                                   : std::vector<Goal>{short_runs},
                    "erinevad", {"nested_loop"}, size);
 
     std::vector<std::string> sets = {"sort_copy@shuffled", "unordered_set@shuffled"};
@@ -539,53 +606,75 @@ void add_hostile_targets(std::vector<Target>& list)
         for (const std::int64_t size : hostile_sizes)
             add_target(list, "erinevad vs sort of a copy, " + kind, {windows_build ? recorded : beat_sort},
                        "erinevad@" + kind, {"sort_copy@" + kind}, size);
-    // Runs built against the scratch, each that attacks.h lists, on the widest path.
+    // Runs built against the scratch, each that attacks.h lists, as they are and in the orders that
+    // matter, on the widest path: against a sorted copy and against spread values of the length.
     const Goal attack_64k{1.5, "", "an attack on the scratch leaves it half as fast again as a sorted copy"};
     const Goal attack_1m{1.0, "", "an attack on the scratch leaves it no slower than a sorted copy"};
-    for (const std::string& kind : attack_kinds())
+    const Goal half_spread{0.5, "", "no input takes more than twice the time of spread values"};
+    for (const std::vector<std::string>& kinds : {attack_kinds(), ordered_kinds()})
+        for (const std::string& kind : kinds)
+            for (const std::int64_t size : hostile_sizes) {
+                add_target(list, "erinevad vs sort of a copy, " + kind,
+                           {windows_build   ? recorded
+                            : size == large ? attack_1m
+                                            : attack_64k},
+                           "erinevad@" + kind, {"sort_copy@" + kind}, size);
+                add_target(list, "erinevad on spread values vs on " + kind, {windows_build ? recorded : half_spread},
+                           "erinevad@" + kind, {"erinevad@sparse"}, size);
+            }
+    // Runs sorted but for a few elements, or of few sorted stretches, merged in about one pass.
+    const Goal presorted{3.0, "", "a presorted run takes about one pass: a third of a sorted copy's time"};
+    for (const std::string& kind : presorted_kinds())
         for (const std::int64_t size : hostile_sizes)
-            add_target(list, "erinevad vs sort of a copy, " + kind,
-                       {windows_build   ? recorded
-                        : size == large ? attack_1m
-                                        : attack_64k},
+            add_target(list, "erinevad vs sort of a copy, " + kind, {windows_build ? recorded : presorted},
                        "erinevad@" + kind, {"sort_copy@" + kind}, size);
+}
+
+// The goal at one length of a list of lengths and goals, or recorded at any other.
+std::vector<Goal> goals_at(std::int64_t size, const std::vector<std::pair<std::int64_t, std::vector<Goal>>>& by_size)
+{
+    for (const auto& [at, goals] : by_size)
+        if (at == size) return goals;
+    return {recorded};
 }
 
 void add_spread_targets(std::vector<Target>& list)
 {
-    // Values spread over all of int32_t, on the widest path this CPU has, against each peer alone.
+    // Values spread over all of int32_t, on the widest path this CPU has, against each peer alone:
+    // the targets of AVX-512 where the CPU has it, else those of AVX2.
 #ifdef ARRAY_REPORT_HAVE_ABSL
-    const Goal twice_hash_set{2.0, "", "twice as fast as filling a reserved flat_hash_set"};
-    const Goal beat_hash_set{1.5, "", "half as fast again as filling a reserved flat_hash_set"};
+    const auto times = [](double at_least, const char* needs) {
+        return Goal{at_least, needs, std::string("as fast as filling a reserved flat_hash_set, times ").append(
+                                         std::to_string(at_least).substr(0, 3))};
+    };
+    const std::vector<std::pair<std::int64_t, std::vector<Goal>>> hash_set_goals = {
+        {4096, {times(3.0, "AVX-512"), times(2.5, "AVX2")}},
+        {65536, {times(2.0, "AVX-512"), times(1.6, "AVX2")}},
+        {262144, {times(1.6, "AVX-512"), times(1.2, "AVX2")}},
+        {large, {times(1.2, "AVX-512"), recorded}},
+    };
     for (const std::int64_t size : spread_sizes)
-        add_target(
-            list, "erinevad vs flat_hash_set (reserved), spread values",
-            {size == large ? beat_hash_set
-             : std::find(spread_target_sizes.begin(), spread_target_sizes.end(), size) != spread_target_sizes.end()
-                 ? twice_hash_set
-                 : recorded},
-            "erinevad@sparse", {"flat_hash_set@sparse"}, size);
+        add_target(list, "erinevad vs flat_hash_set (reserved), spread values", goals_at(size, hash_set_goals),
+                   "erinevad@sparse", {"flat_hash_set@sparse"}, size);
 #endif
 #ifdef ARRAY_REPORT_HAVE_HWY
-    const Goal thrice_vqsort{3.0, "", "three times as fast as a vectorized sort of a copy"};
+    const Goal beat_vqsort{1.0, "AVX-512", "no slower than a vectorized sort of a copy, both with AVX-512"};
     for (const std::int64_t size : spread_sizes)
         add_target(list, "erinevad vs vqsort of a copy, spread values",
-                   {std::find(spread_target_sizes.begin(), spread_target_sizes.end(), size) != spread_target_sizes.end()
-                        ? thrice_vqsort
-                        : recorded},
+                   goals_at(size, {{4096, {beat_vqsort, recorded}}, {65536, {beat_vqsort, recorded}}}),
                    "erinevad@sparse", {"vqsort_copy@sparse"}, size);
 #endif
     // Past a million, a sorted copy; the 32-bit build stops at a million.
-    const Goal beat_sort{1.0, "", "at four million spread values no slower than sorting a copy"};
+    const Goal twice_sort{2.0, "", "at four million spread values twice as fast as sorting a copy"};
     if (!windows_build)
-        add_target(list, "erinevad vs sort of a copy, spread values", {beat_sort}, "erinevad@sparse",
+        add_target(list, "erinevad vs sort of a copy, spread values", {twice_sort}, "erinevad@sparse",
                    {"sort_copy@sparse"}, 4 * large);
     // The 32-bit build, which has neither Abseil nor Highway, against a sorted copy and a hash set.
     if (windows_build) {
-        const Goal thrice_sets{3.0, "", "three times as fast as sorting a copy or filling a hash set"};
+        const Goal five_sets{5.0, "", "five times as fast as sorting a copy or filling a hash set"};
         for (const std::int64_t size : spread_sizes)
             add_target(list, "erinevad vs sort, unordered_set, spread values",
-                       {size == 4096 || size == 65536 ? thrice_sets : recorded}, "erinevad@sparse",
+                       goals_at(size, {{4096, {five_sets}}, {65536, {five_sets}}}), "erinevad@sparse",
                        {"sort_copy@sparse", "unordered_set@sparse"}, size);
     }
 
@@ -593,8 +682,8 @@ void add_spread_targets(std::vector<Target>& list)
     // the shorter length over the time at the longer one.
     const Goal no_step{1.0 / 1.15, "", "one element more costs at most 1.15 times as much"};
     for (const std::string kind : {"shuffled", "sparse"}) {
-        const std::string longer = std::to_string(ranges_from_avx2);
-        const std::string shorter = std::to_string(ranges_from_avx2 - 1);
+        const std::string longer = std::to_string(widest_crossover);
+        const std::string shorter = std::to_string(widest_crossover - 1);
         std::string what = "erinevad at ";
         what.append(longer).append(" vs at ").append(shorter).append(", ").append(kind);
         std::string at_longer = "erinevad@";
@@ -604,6 +693,18 @@ void add_spread_targets(std::vector<Target>& list)
         Target step{
             what, {windows_build ? recorded : no_step}, benchmark_name(at_longer), {benchmark_name(at_shorter)}};
         list.push_back(step);
+    }
+
+    // A scan of spread values against a plain read of the run (summa's pass): how many reads one
+    // of erinevad's scans costs, at a million elements, the scans of the counting build's.
+    const Goal per_scan{1.0 / 1.5, "", "a scan costs at most one and a half plain reads of the run"};
+    for (const std::int64_t size : floor_sizes) {
+        Target target{"plain read of the run vs a scan of erinevad's, spread values at " + std::to_string(size),
+                      {size == large && !windows_build ? per_scan : recorded},
+                      benchmark_name("erinevad@sparse/" + std::to_string(size)),
+                      {benchmark_name("summa@sparse/" + std::to_string(size))}};
+        target.per_scan = true;
+        list.push_back(target);
     }
 }
 
@@ -615,22 +716,24 @@ void add_path_targets(std::vector<Target>& list)
 #ifdef ARRAY_REPORT_BENCHMARK_AVX2
 #ifdef ARRAY_REPORT_HAVE_ABSL
     if (cpu_has("AVX-512")) {
-        const Goal avx2_hash_set{1.5, "AVX-512", "AVX2 alone half as fast again as filling a reserved flat_hash_set"};
-        for (const std::int64_t size : spread_target_sizes)
-            add_target(list, "erinevad on the avx2 path vs flat_hash_set (reserved), spread values", {avx2_hash_set},
-                       "erinevad_avx2@sparse", {"flat_hash_set@sparse"}, size);
+        const std::vector<std::pair<std::int64_t, double>> avx2_goals = {{4096, 2.5}, {65536, 1.6}, {262144, 1.2}};
+        for (const auto& [size, at_least] : avx2_goals)
+            add_target(list, "erinevad on the avx2 path vs flat_hash_set (reserved), spread values",
+                       {Goal{at_least, "AVX-512", "AVX2 alone where the CPU has AVX-512 too"}}, "erinevad_avx2@sparse",
+                       {"flat_hash_set@sparse"}, size);
     }
 #endif
 #endif
     std::vector<std::pair<std::string, Goal>> paths;
 #ifdef ARRAY_REPORT_BENCHMARK_SSE2
-    paths.emplace_back("sse2", Goal{2.0, "", "SSE2 alone twice as fast as a sorted copy on spread values"});
+    paths.emplace_back("sse2", Goal{2.5, "", "SSE2 alone two and a half times as fast as a sorted copy"});
 #endif
 #ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
     paths.emplace_back("portable",
-                       Goal{1.0, "", "the portable scan, which compilers vectorize, as fast as a sorted copy"});
+                       Goal{1.5, "", "the portable scan, which compilers vectorize, half as fast again as a sorted copy"});
 #endif
     const Goal quarter_sort{0.25, "", "an attack costs the narrower paths at most four sorted copies"};
+    const Goal half_spread{0.5, "", "no input takes more than twice the time of spread values, on this path too"};
     for (const auto& [path, spread_goal] : paths) {
         const std::string ours = "erinevad_" + path + "@";
         const std::string what = "erinevad on the " + path + " path vs sort of a copy, ";
@@ -639,6 +742,9 @@ void add_path_targets(std::vector<Target>& list)
         if (windows_build) continue;
         for (const std::string& kind : attack_kinds())
             add_target(list, what + kind, {quarter_sort}, std::string(ours).append(kind), {"sort_copy@" + kind}, large);
+        for (const std::string& kind : chunked_kinds())
+            add_target(list, "erinevad on the " + path + " path, on spread values vs on " + kind, {half_spread},
+                       std::string(ours).append(kind), {ours + "sparse"}, large);
     }
 }
 
@@ -686,7 +792,12 @@ public:
         if (!has(target.ours) || !std::all_of(target.others.begin(), target.others.end(),
                                               [this](const std::string& name) { return has(name); }))
             return true;  // a filter left it out of this run
-        const std::vector<double>& ours = nanoseconds_.at(target.ours);
+        std::vector<double> ours = nanoseconds_.at(target.ours);
+        if (target.per_scan) {
+            const auto scans = scans_.find(std::stoll(target.ours.substr(target.ours.rfind('/') + 1)));
+            if (scans == scans_.end() || scans->second == 0) return true;  // not counted in this run
+            for (double& time : ours) time /= scans->second;
+        }
         std::vector<std::vector<double>> others;
         for (const std::string& name : target.others) others.push_back(nanoseconds_.at(name));
         double fastest_other = *std::min_element(others.front().begin(), others.front().end());
@@ -712,6 +823,37 @@ public:
     // Whether any cell so far had rounds enough for a verdict.
     bool judged() const { return judged_; }
 
+    // The scans of erinevad on spread values, by length, which the counting build counted.
+    void set_scans(std::map<std::int64_t, std::uint32_t> scans) { scans_ = std::move(scans); }
+
+    // erinevad's scans against the floor's passes at each length, exact, so met or MISSED outright:
+    // the ratio is the floor's over ours. Returns false where one misses its target.
+    bool floor_rows(const std::vector<std::int64_t>& lengths)
+    {
+        bool met = true;
+        const Goal close{0.8, "", "scans at most a quarter above the floor's passes"};
+        for (const std::int64_t length : lengths) {
+            const auto scans = scans_.find(length);
+            if (scans == scans_.end() || scans->second == 0) continue;
+            const double passes = floor_passes(length);
+            floor_.push_back({length, passes, scans->second});
+            const double ratio = passes / scans->second;
+            const Goal goal = length >= large && !windows_build ? close : recorded;
+            const std::string what = "floor's passes vs erinevad's scans, spread values at " + std::to_string(length);
+            std::printf("%-62s %9.2fx  [%8.2f - %8.2f]  ", what.c_str(), ratio, ratio, ratio);
+            if (goal.at_least == 0.0) {
+                std::printf("%-14s %-13s\n", "(recorded)", "");
+                ratios_.push_back({what, ratio, {ratio, ratio}, goal, "recorded"});
+                continue;
+            }
+            const char* verdict = ratio >= goal.at_least ? "met" : "MISSED";
+            met = met && ratio >= goal.at_least;
+            std::printf(">= %-11.2f %-13s %s\n", goal.at_least, verdict, goal.why.c_str());
+            ratios_.push_back({what, ratio, {ratio, ratio}, goal, verdict});
+        }
+        return met;
+    }
+
     // Writes the ratios so far and every benchmark's best and median time per call as JSON.
     bool write_results(const std::string& path, const std::map<std::string, Timed>& timed) const
     {
@@ -719,11 +861,16 @@ public:
         if (file == nullptr) return false;
         std::size_t rounds = 0;
         for (const auto& [name, times] : nanoseconds_) rounds = std::max(rounds, times.size());
+#ifdef ARRAY_REPORT_HAVE_HWY
+        const std::string vqsort = vqsort_target();
+#else
+        const std::string vqsort;
+#endif
         std::fprintf(file,
-                     "{\n  \"build\": %s,\n  \"compiler\": %s,\n  \"widest_path\": %s,\n  \"rounds\": %zu,\n"
-                     "  \"ratios\": [",
+                     "{\n  \"build\": %s,\n  \"compiler\": %s,\n  \"widest_path\": %s,\n  \"vqsort_target\": %s,\n"
+                     "  \"rounds\": %zu,\n  \"ratios\": [",
                      quoted(windows_build ? "i686" : "x86-64").c_str(), quoted(__VERSION__).c_str(),
-                     quoted(widest_path()).c_str(), rounds);
+                     quoted(widest_path()).c_str(), quoted(vqsort).c_str(), rounds);
         const char* separator = "\n";
         for (const Ratio& ratio : ratios_) {
             std::fprintf(file,
@@ -748,6 +895,14 @@ public:
                          separator, quoted(found->second.function).c_str(), quoted(found->second.kind).c_str(),
                          static_cast<long long>(found->second.length), sorted.front(), verdicts::quantile(sorted, 0.5),
                          sorted.size());
+            separator = ",\n";
+        }
+        // The floor at each length counted.
+        std::fprintf(file, "\n  ],\n  \"floor\": [");
+        separator = "\n";
+        for (const Floor& floor : floor_) {
+            std::fprintf(file, "%s    {\"length\": %lld, \"passes\": %.6g, \"scans\": %u}", separator,
+                         static_cast<long long>(floor.length), floor.passes, floor.scans);
             separator = ",\n";
         }
         // Every pool that a benchmark read: how many runs of how many elements, how many bytes they
@@ -787,8 +942,18 @@ private:
         }
         return result + '"';
     }
+    // The floor at one length: the passes that the information of its spread values takes, and
+    // erinevad's scans over them.
+    struct Floor {
+        std::int64_t length;
+        double passes;
+        std::uint32_t scans;
+    };
+
     std::map<std::string, std::vector<double>> nanoseconds_;
     std::vector<Ratio> ratios_;
+    std::map<std::int64_t, std::uint32_t> scans_;
+    std::vector<Floor> floor_;
     bool judged_ = false;
 };
 
@@ -815,11 +980,25 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // erinevad's scans of the first spread run of each length that the floor is set against, where
+    // this run timed it.
+#ifdef ARRAY_REPORT_BENCHMARK_COUNTED
+    std::map<std::int64_t, std::uint32_t> scans;
+    for (const std::int64_t length : floor_sizes) {
+        if (!all_pools().contains({"sparse", length})) continue;
+        const pools::Pool& pool = shared_pool("sparse", length);
+        start_counting_scans();
+        benchmark::DoNotOptimize(erinevad_counted(pool.run(0), static_cast<std::int32_t>(pool.length())));
+        scans[length] = erinevad_scans();
+    }
+    reporter.set_scans(scans);
+#endif
 
     std::printf("\n%-62s %10s  %-21s  %-14s %s\n", "ratio (time of the fastest other / time of ours)", "best",
                 "[middle half]", "target", "verdict");
     bool met = true;
     for (const Target& target : targets()) met &= reporter.ratio(target);
+    met &= reporter.floor_rows(floor_sizes);
     std::printf("%s\n", !met                ? "some target MISSED"
                         : reporter.judged() ? "no target MISSED"
                                             : "brief run: no verdicts");

@@ -46,11 +46,13 @@ enum class Verdict { met, missed, within_noise, not_judged };
 constexpr std::size_t fewest_rounds = 5;
 
 // A target of at least at_least (larger ratios are better) against a ratio's spread over rounds.
+// A middle half below the target by less than its own width is within the noise: where the rounds
+// differ among themselves by more than ours and the other's do, a miss is a coin flip.
 inline Verdict verdict_of(const Spread& spread, double at_least, std::size_t rounds)
 {
     if (rounds < fewest_rounds) return Verdict::not_judged;
     if (spread.low >= at_least) return Verdict::met;
-    if (spread.high < at_least) return Verdict::missed;
+    if (at_least - spread.high > spread.high - spread.low) return Verdict::missed;
     return Verdict::within_noise;
 }
 

@@ -36,6 +36,8 @@ TEST(Verdicts, MadeUpSamples)
         {"one slow round is not a miss",  {1, 1, 1, 1, 1, 1, 1, 1, 1, 9},      {{2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},       1.5, Verdict::met},
         {"one fast round is not a pass",  {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},      {{1, 1, 1, 1, 1, 1, 1, 1, 1, 9}},       1.5, Verdict::missed},
         {"exactly at the target is met",  {1, 1, 1, 1, 1},                     {{2, 2, 2, 2, 2}},                      2.0, Verdict::met},
+        {"below by less than its spread", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},      {{0.8, 0.8, 0.8, 0.9, 0.9, 0.9, 0.95, 1.0, 1.0, 1.0}}, 1.0, Verdict::within_noise},
+        {"below by more than its spread", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},      {{0.8, 0.8, 0.8, 0.81, 0.81, 0.82, 0.82, 0.82, 0.83, 0.83}}, 1.0, Verdict::missed},
         {"too few rounds to judge",       {1},                                 {{9}},                                  2.0, Verdict::not_judged},
         {"too few rounds, even missed",   {1, 1},                              {{1, 1}},                               2.0, Verdict::not_judged},
     };
