@@ -54,9 +54,10 @@
 // scratch as shipped to the header's figures against spread values.
 //
 // In five pieces: long_run_distinct takes the whole run and picks the merge of presorted runs,
-// bitmaps or sub-buckets of one word size, SubBuckets walks a range of values sub-bucket by
-// sub-bucket, Placing is the set that a range's scan fills, and BitmapAndWindow the one that a
-// heavy sub-bucket's scan fills.
+// bitmaps or sub-buckets of one word size; SubBuckets walks a range of values sub-bucket by
+// sub-bucket; and three sets that a step's scan fills: Placing, a range's; BitmapAndWindow, a
+// heavy sub-bucket's; and PlacingThenCounting, a range's followed by the first count of a level of
+// its own.
 #pragma once
 
 #include <algorithm>
@@ -168,8 +169,7 @@ public:
         // in a loop of its own.
         uint32_t into_range[batch_room + parts_slack];
         uint32_t into_window[batch_room + parts_slack];
-        const auto [to_place, to_count] =
-            Scan::split(x, n, {lo_, shift, placed_, window_}, {into_range, into_window});
+        const auto [to_place, to_count] = Scan::split(x, n, {lo_, shift, placed_, window_}, {into_range, into_window});
         for (uint32_t k = 0; k < to_count; ++k) counts.set(into_window[k], counted_once_more(counts[into_window[k]]));
         const uint32_t entry_mask = static_cast<uint32_t>((uint64_t{1} << shift) - 1);
         for (uint32_t k = 0; k < to_place; ++k) {
@@ -195,9 +195,9 @@ private:
 template <typename Word>
 class BitmapAndWindow {
 public:
-    BitmapAndWindow(Words<Word> words, Range range, int shift, uint32_t heavy_span, uint32_t window)
-        : bitmap_(words, {range.lo, heavy_span}), lo_(range.lo), shift_(shift), window_(window),
-          counts_(words.from(bitmap_words(heavy_span) - 1))
+    BitmapAndWindow(Words<Word> words, Range heavy, int shift, uint32_t window)
+        : bitmap_(words, heavy), lo_(heavy.lo), shift_(shift), window_(window),
+          counts_(words.from(bitmap_words(heavy.span) - 1))
     {
         counts_.clear(1, window);
     }
@@ -268,22 +268,17 @@ private:
     uint32_t window_;
 };
 
-// Whether two of n >= 2 entries that differ only in their low `bits` bits are equal: pair by pair
-// where they are few, in the scan's own code. More are parted in place by their top digit of
-// part_bits bits, as a radix sort's pass (each entry moves at most once), and each part is checked
-// on the bits below: a crowded sub-bucket costs two passes over its entries (one counts, one moves
-// them) for each digit at most, never a sort. An entry moves along a cycle until it meets its part,
-// the parts' ends kept in 16-bit words, so that eight levels of this fit a few hundred bytes of
-// stack. Entries that differ in no bit are equal, as n > 2^0 says.
-template <typename Scan, typename Word>
-bool entries_hold_equal_pair(Words<Word> entries, uint32_t n, int bits)
+using PartEnds = uint16_t[parts_per_level];
+
+// Parts n entries in place by their digit of part_bits bits from digit_shift, as a radix sort's
+// pass: one pass counts, one moves each entry along a cycle until it meets its part. Where each
+// part ends goes to end. The cursors live in this frame alone, which is gone before the parts are
+// checked.
+template <typename Word>
+[[gnu::noinline]] void part_by_digit(Words<Word> entries, uint32_t n, int digit_shift, PartEnds& end)
 {
-    if (n <= pairs_up_to) return Scan::has_equal_pair(entries, n);
-    if (n > uint64_t{1} << bits) return true;  // more entries than values
-    const int digit_shift = max(bits - part_bits, 0);
     const auto digit = [digit_shift](Word entry) { return (uint32_t{entry} >> digit_shift) % parts_per_level; };
     uint16_t next[parts_per_level] = {};
-    uint16_t end[parts_per_level];
     for (uint32_t k = 0; k < n; ++k) ++next[digit(entries[k])];
     for (uint32_t d = 0, at = 0; d < parts_per_level; ++d) {
         at += next[d];
@@ -300,6 +295,23 @@ bool entries_hold_equal_pair(Words<Word> entries, uint32_t n, int bits)
             }
             entries.set(next[d]++, entry);
         }
+}
+
+// Whether two of n >= 2 entries that differ only in their low `bits` bits are equal: pair by pair
+// where they are few, in the scan's own code. More are parted in place by their top digit, and
+// each part is checked on the bits below: a crowded sub-bucket costs two passes over its entries
+// for each digit at most, never a sort. Digits of 8 bits take a crowded sub-bucket of a few
+// thousand entries apart in one level, where 4 bits took two, at half the cost; the parts' ends
+// in 16-bit words keep the four levels of 32-bit entries within about 2 KiB of stack. Entries that
+// differ in no bit are equal, as n > 2^0 says.
+template <typename Scan, typename Word>
+bool entries_hold_equal_pair(Words<Word> entries, uint32_t n, int bits)
+{
+    if (n <= pairs_up_to) return Scan::has_equal_pair(entries, n);
+    if (n > uint64_t{1} << bits) return true;  // more entries than values
+    const int digit_shift = max(bits - part_bits, 0);
+    PartEnds end;
+    part_by_digit(entries, n, digit_shift, end);
     for (uint32_t d = 0, start = 0; d < parts_per_level; start = end[d++]) {
         const uint32_t count = end[d] - start;
         if (count < 2) continue;
@@ -419,6 +431,7 @@ private:
     // long as they are, or as the sub-buckets left; or, where a step dropped counts that lie there,
     // up to where those reach a room of elements, or as long as the range where that is longer.
     // Either way the window holds its room's worth, or a room of elements.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): two lengths, in words and in sub-buckets
     uint32_t window_from(uint64_t from, uint32_t free, uint32_t placed) const
     {
         uint64_t window = min<uint64_t>(free, sub_buckets_ - from);
@@ -447,7 +460,7 @@ private:
         if (keep) keep_known(1, kept);
         const uint32_t window = keep ? 0 : window_from(first_ + 1, room_ - bitmap_words, 1);
         const Range range = sub_bucket_values(first_, first_ + 1 + window);
-        BitmapAndWindow<Word> set(words_.from(kept), range, shift_, heavy_values.span, window);
+        BitmapAndWindow<Word> set(words_.from(kept), heavy_values, shift_, window);
         scan_range(run_, range, heavy + window * spread_per_sub_bucket, set);
         if (set.equal_pair()) return false;
         if (!keep) words_.move_to_front(bitmap_words, window);
@@ -491,7 +504,7 @@ private:
         // them; in a scratch too small for that, the range goes alone.
         constexpr uint32_t per_word = Words<Word>::halves;
         constexpr uint32_t per_level_word = Words<Level>::halves;
-        const uint32_t counts_at = (entries + elements + read_past_words<Word>) * per_word / per_level_word;
+        const uint32_t counts_at = per_word * (entries + elements + read_past_words<Word>) / per_level_word;
         if (counts_at >= room_ * per_word / per_level_word) return range_step(placed, elements, worth_keeping(placed));
         note_dropped(placed + 1 + kept);
         for (uint32_t r = 0; r < kept; ++r) words_.set(placed + r, words_[placed + 1 + r]);
@@ -506,7 +519,7 @@ private:
             static_cast<uint32_t>(min<uint64_t>(room_ * per_word / per_level_word - counts_at, level.sub_buckets()));
         const Words<Level> counts(words_.storage() + counts_at * per_level_word);
         PlacingThenCounting<Word, Level> set(words_, sub_bucket_values(first_, first_ + placed + 1), shift_, placed,
-                                              counts, heavy_values.lo, level.shift(), window);
+                                             counts, heavy_values.lo, level.shift(), window);
         scan_range(run_, sub_bucket_values(first_, first_ + placed + 1), elements + heavy, set);
         words_.clear(entries + elements, read_past_words<Word>);
         for (uint32_t r = 0, start = entries; r < placed; ++r) {
@@ -613,6 +626,7 @@ template <typename Scan, typename Word>
 // The values of the run from `from` on (in order as unsigned numbers), left of them: bitmaps where
 // they lie close together, else sub-buckets of one word size.
 template <typename Scan>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a value and a count of elements
 bool values_distinct(const Run<Scan>& run, uint32_t from, uint32_t left)
 {
     count_scan();
@@ -637,7 +651,7 @@ template <typename Scan>
     if (presorted.answer != Presorted::Answer::from_value) return presorted.answer;
     const Run<StretchScan<Scan>> run{b, m, StretchScan<Scan>(stretches)};
     return values_distinct(run, presorted.from, presorted.left) ? Presorted::Answer::distinct
-                                                                 : Presorted::Answer::equal_pair;
+                                                                : Presorted::Answer::equal_pair;
 }
 
 // For runs of at least front_pairs elements. A run of few rising and falling stretches is merged;

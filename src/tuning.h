@@ -27,7 +27,8 @@ constexpr int32_t ranges_from_avx512 = 512;
 constexpr int32_t ranges_from_avx2 = 512;
 constexpr int32_t ranges_from_sse2 = 384;
 constexpr int32_t ranges_from_portable = 192;
-// The AVX-512 loop's call out of the AVX2 code costs more than it saves on fewer elements.
+// Below this, AVX2's blocks of sixteen cover a run in as few steps as AVX-512's, and the
+// AVX-512 pair check starts where its wider comparisons pay.
 constexpr int32_t avx512_from = 64;
 // The first elements compared pair by pair before anything else, so that an equal pair near the
 // front ends the search at once.
@@ -73,7 +74,7 @@ constexpr uint32_t merge_always_up_to = 2;
 constexpr uint32_t merge_elements_per_step = 8;
 
 // A crowded sub-bucket's entries are parted by this many bits at a time, into 2^bits parts.
-constexpr int part_bits = 4;
+constexpr int part_bits = 8;
 constexpr uint32_t parts_per_level = uint32_t{1} << part_bits;
 
 // A scan reads its run in groups of lanes (16 to 64 elements, by instruction set). Where it expects
@@ -141,9 +142,8 @@ constexpr uint64_t wide_sub_bucket_fill_numerator = 8;
 constexpr uint64_t wide_sub_bucket_fill_denominator = 5;
 constexpr bool takes_16_bit_words(uint32_t span, uint32_t count)
 {
-    return shift_for(span, count, 31) <= 16 ||
-           wide_sub_bucket_fill_denominator * (uint64_t{count} << 16) >=
-               wide_sub_bucket_fill_numerator * (uint64_t{span} + 1);
+    return shift_for(span, count, 31) <= 16 || wide_sub_bucket_fill_denominator * (uint64_t{count} << 16) >=
+                                                   wide_sub_bucket_fill_numerator * (uint64_t{span} + 1);
 }
 
 #ifndef ARRAY_REPORT_TINY_SCRATCH

@@ -36,7 +36,8 @@ namespace {
 constexpr std::size_t limits[] = {ARRAY_REPORT_SUMMA_STACK_LIMIT, ARRAY_REPORT_KORRUTIS_STACK_LIMIT,
                                   ARRAY_REPORT_ERINEVAD_STACK_LIMIT};
 #else
-constexpr std::size_t limits[] = {ARRAY_REPORT_SUMMA_UNOPTIMIZED_STACK_LIMIT, ARRAY_REPORT_KORRUTIS_UNOPTIMIZED_STACK_LIMIT,
+constexpr std::size_t limits[] = {ARRAY_REPORT_SUMMA_UNOPTIMIZED_STACK_LIMIT,
+                                  ARRAY_REPORT_KORRUTIS_UNOPTIMIZED_STACK_LIMIT,
                                   ARRAY_REPORT_ERINEVAD_UNOPTIMIZED_STACK_LIMIT};
 #endif
 
@@ -188,21 +189,25 @@ std::vector<Shape> shapes()
         return made;
     }();
     for (const auto& [name, run] : patterns) all.push_back({name, &run, run.size(), true});
-    // A sub-bucket of 32-bit entries crowded into 4,096 of its values, which parts them over the
-    // most levels.
-    static const std::vector<std::int32_t> crowded = [] {
+    // Sub-buckets of 32-bit entries crowded into a few of their values: 300 into 4,096, and, in a
+    // shorter run whose sub-buckets are wider, 40 in a row, which agree in every digit but their
+    // last and so are parted over the most levels.
+    const auto crowded_into = [](std::size_t spread_length, std::int32_t count, std::int32_t step) {
         constexpr std::int32_t cluster = -(1 << 30);
-        std::vector<std::int32_t> run = runs::sparse_run(2'700, 32);
+        const auto width = static_cast<std::uint32_t>(count * step);
+        std::vector<std::int32_t> run = runs::sparse_run(spread_length, 32);
         run.erase(std::remove_if(run.begin(), run.end(),
-                                 [](std::int32_t x) {
-                                     return static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(cluster) <
-                                            4'096U;
+                                 [width](std::int32_t x) {
+                                     return static_cast<std::uint32_t>(x) - static_cast<std::uint32_t>(cluster) < width;
                                  }),
                   run.end());
-        for (std::int32_t i = 0; i < 300; ++i) run.push_back(cluster + 13 * i);
+        for (std::int32_t i = 0; i < count; ++i) run.push_back(cluster + step * i);
         return runs::shuffled(run, 33);
-    }();
+    };
+    static const std::vector<std::int32_t> crowded = crowded_into(2'700, 300, 13);
+    static const std::vector<std::int32_t> in_a_row = crowded_into(600, 40, 1);
     all.push_back({"a crowded sub-bucket of 32-bit entries", &crowded, crowded.size(), true});
+    all.push_back({"a sub-bucket of 32-bit entries crowded into 40 values in a row", &in_a_row, in_a_row.size(), true});
     return all;
 }
 
