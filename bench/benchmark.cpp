@@ -210,10 +210,10 @@ PoolEntry make_pool(const std::string& kind, std::size_t length)
                             }),
                 shuffled_anew};
     if (kind == "sparse")
-        return {
-            pools::Pool(how_many,
-                        [length](std::size_t j) { return runs::sparse_run(length, 7U + static_cast<std::uint32_t>(j)); }),
-            from_seeds};
+        return {pools::Pool(
+                    how_many,
+                    [length](std::size_t j) { return runs::sparse_run(length, 7U + static_cast<std::uint32_t>(j)); }),
+                from_seeds};
     const std::vector<std::int32_t> pattern = runs::any_pattern_named(kind).make(length);
     const bool random_order = in_random_order(pattern);
     return {pools::Pool(how_many,
@@ -318,9 +318,9 @@ const std::vector<std::int64_t> chart_set_sizes = {256, 1024, 4096, 16384, 65536
 const std::int32_t widest_crossover = sizeof(void*) == 8 ? ranges_from_avx512 : ranges_from_avx2;
 const std::vector<std::int64_t> crossover_sizes = {widest_crossover - 1, widest_crossover};
 // The lengths at which erinevad's scans are set against the floor's passes.
-const std::vector<std::int64_t> floor_sizes =
-    windows_build ? std::vector<std::int64_t>{4096, 65536, 262144, large}
-                  : std::vector<std::int64_t>{4096, 65536, 262144, large, 4 * large};
+const std::vector<std::int64_t> floor_sizes = windows_build
+                                                  ? std::vector<std::int64_t>{4096, 65536, 262144, large}
+                                                  : std::vector<std::int64_t>{4096, 65536, 262144, large, 4 * large};
 // The hostile patterns timed, by their names in runs.h (its sparse values are the spread values
 // above, with targets of their own).
 const std::vector<std::string> hostile_kinds = {
@@ -331,6 +331,7 @@ const std::vector<std::string> hostile_kinds = {
 std::vector<std::string> kinds_of(const std::vector<runs::Pattern>& patterns)
 {
     std::vector<std::string> kinds;
+    kinds.reserve(patterns.size());
     for (const runs::Pattern& pattern : patterns) kinds.emplace_back(pattern.name);
     return kinds;
 }
@@ -375,17 +376,71 @@ struct Timed {
     std::int64_t length;
 };
 
+struct Entry {
+    std::string function;
+    std::string kind;
+    std::function<void(benchmark::State&, const std::string&)> body;
+    std::vector<std::int64_t> sizes;
+};
+
+template <typename Function>
+auto timing(Function function)
+{
+    return [function](benchmark::State& state, const std::string& kind) { over(state, kind, function); };
+}
+
+// erinevad's other paths, built once more: the AVX2 path, where the CPU has AVX-512 and so it is
+// not the widest, on spread values at the widest path's lengths; the SSE2 and portable paths on
+// spread values and, in the 64-bit build, on every attack, at a million elements.
+void add_other_paths(std::vector<Entry>& entries)
+{
+    struct Path {
+        std::string function;
+        bool (*path)(const std::int32_t*, std::int32_t);
+        std::vector<std::int64_t> sizes;
+        bool attacks;
+    };
+    std::vector<Path> paths;
+#ifdef ARRAY_REPORT_BENCHMARK_AVX2
+    if (cpu_has("AVX-512")) paths.push_back({"erinevad_avx2", erinevad_avx2, spread_target_sizes, false});
+#endif
+#ifdef ARRAY_REPORT_BENCHMARK_SSE2
+    paths.push_back({"erinevad_sse2", erinevad_sse2, {large}, !windows_build});
+#endif
+#ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
+    paths.push_back({"erinevad_portable", erinevad_portable, {large}, !windows_build});
+#endif
+    for (const Path& path : paths) {
+        entries.push_back({path.function, "sparse", timing(path.path), path.sizes});
+        if (path.attacks)
+            for (const std::vector<std::string>& kinds : {attack_kinds(), chunked_kinds()})
+                for (const std::string& kind : kinds)
+                    entries.push_back({path.function, kind, timing(path.path), path.sizes});
+    }
+}
+
+// One entry per function and kind: a pair listed twice takes the union of lengths.
+std::vector<Entry> merged(std::vector<Entry> entries)
+{
+    std::vector<Entry> merged;
+    for (Entry& entry : entries) {
+        const auto same = std::find_if(merged.begin(), merged.end(), [&entry](const Entry& other) {
+            return other.function == entry.function && other.kind == entry.kind;
+        });
+        if (same == merged.end()) {
+            merged.push_back(std::move(entry));
+            continue;
+        }
+        for (const std::int64_t size : entry.sizes)
+            if (std::find(same->sizes.begin(), same->sizes.end(), size) == same->sizes.end())
+                same->sizes.push_back(size);
+        std::sort(same->sizes.begin(), same->sizes.end());
+    }
+    return merged;
+}
+
 std::map<std::string, Timed> register_all()
 {
-    struct Entry {
-        std::string function;
-        std::string kind;
-        std::function<void(benchmark::State&, const std::string&)> body;
-        std::vector<std::int64_t> sizes;
-    };
-    const auto timing = [](auto function) {
-        return [function](benchmark::State& state, const std::string& kind) { over(state, kind, function); };
-    };
     // clang-format off
     std::vector<Entry> entries = {
         {"summa",              "distinct",         timing(summa),              chart_fold_sizes},
@@ -423,48 +478,11 @@ std::map<std::string, Timed> register_all()
         }
     // A plain read of the same runs, against which a scan of erinevad's is set.
     entries.push_back({"summa", "sparse", timing(summa), floor_sizes});
-    // erinevad's other paths, built once more: the AVX2 path, where the CPU has AVX-512 and so it
-    // is not the widest, on spread values at the widest path's lengths; the SSE2 and portable
-    // paths on spread values and, in the 64-bit build, on every attack, at a million elements.
-    struct Path {
-        std::string function;
-        bool (*path)(const std::int32_t*, std::int32_t);
-        std::vector<std::int64_t> sizes;
-        bool attacks;
-    };
-    std::vector<Path> paths;
-#ifdef ARRAY_REPORT_BENCHMARK_AVX2
-    if (cpu_has("AVX-512")) paths.push_back({"erinevad_avx2", erinevad_avx2, spread_target_sizes, false});
-#endif
-#ifdef ARRAY_REPORT_BENCHMARK_SSE2
-    paths.push_back({"erinevad_sse2", erinevad_sse2, {large}, !windows_build});
-#endif
-#ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
-    paths.push_back({"erinevad_portable", erinevad_portable, {large}, !windows_build});
-#endif
-    for (const Path& path : paths) {
-        entries.push_back({path.function, "sparse", timing(path.path), path.sizes});
-        if (path.attacks)
-            for (const std::vector<std::string>& kinds : {attack_kinds(), chunked_kinds()})
-                for (const std::string& kind : kinds) entries.push_back({path.function, kind, timing(path.path), path.sizes});
-    }
-    // One benchmark per function, kind and length: a pair listed twice takes the union of lengths.
-    std::vector<Entry> merged;
-    for (Entry& entry : entries) {
-        const auto same = std::find_if(merged.begin(), merged.end(), [&entry](const Entry& other) {
-            return other.function == entry.function && other.kind == entry.kind;
-        });
-        if (same == merged.end()) {
-            merged.push_back(std::move(entry));
-            continue;
-        }
-        for (const std::int64_t size : entry.sizes)
-            if (std::find(same->sizes.begin(), same->sizes.end(), size) == same->sizes.end())
-                same->sizes.push_back(size);
-        std::sort(same->sizes.begin(), same->sizes.end());
-    }
+    add_other_paths(entries);
+    // One benchmark per function, kind and length.
     std::map<std::string, Timed> timed;
-    for (const Entry& entry : merged) {
+    const std::vector<Entry> registered = merged(std::move(entries));
+    for (const Entry& entry : registered) {
         const std::string kind = entry.kind;
         const auto body = entry.body;
         const std::string name = benchmark_name(kind == "distinct" ? entry.function : entry.function + "@" + kind);
@@ -569,9 +587,9 @@ void add_distinct_targets(std::vector<Target>& list)
     const Goal home_call{1.2, "", "the built-in run's call on the 32-bit Windows build"};
     for (const std::int64_t size : pair_sizes)
         add_target(list, "erinevad vs nested loop",
-                   size == pair_sizes.back()       ? blocks
+                   size == pair_sizes.back()    ? blocks
                    : size == 4 && windows_build ? std::vector<Goal>{home_call}
-                                                   : std::vector<Goal>{short_runs},
+                                                : std::vector<Goal>{short_runs},
                    "erinevad", {"nested_loop"}, size);
 
     std::vector<std::string> sets = {"sort_copy@shuffled", "unordered_set@shuffled"};
@@ -606,8 +624,18 @@ void add_hostile_targets(std::vector<Target>& list)
         for (const std::int64_t size : hostile_sizes)
             add_target(list, "erinevad vs sort of a copy, " + kind, {windows_build ? recorded : beat_sort},
                        "erinevad@" + kind, {"sort_copy@" + kind}, size);
-    // Runs built against the scratch, each that attacks.h lists, as they are and in the orders that
-    // matter, on the widest path: against a sorted copy and against spread values of the length.
+    // Runs sorted but for a few elements, or of few sorted stretches, merged in about one pass.
+    const Goal presorted{3.0, "", "a presorted run takes about one pass: a third of a sorted copy's time"};
+    for (const std::string& kind : presorted_kinds())
+        for (const std::int64_t size : hostile_sizes)
+            add_target(list, "erinevad vs sort of a copy, " + kind, {windows_build ? recorded : presorted},
+                       "erinevad@" + kind, {"sort_copy@" + kind}, size);
+}
+
+// Runs built against the scratch, each that attacks.h lists, as they are and in the orders that
+// matter, on the widest path: against a sorted copy and against spread values of the length.
+void add_attack_targets(std::vector<Target>& list)
+{
     const Goal attack_64k{1.5, "", "an attack on the scratch leaves it half as fast again as a sorted copy"};
     const Goal attack_1m{1.0, "", "an attack on the scratch leaves it no slower than a sorted copy"};
     const Goal half_spread{0.5, "", "no input takes more than twice the time of spread values"};
@@ -622,12 +650,6 @@ void add_hostile_targets(std::vector<Target>& list)
                 add_target(list, "erinevad on spread values vs on " + kind, {windows_build ? recorded : half_spread},
                            "erinevad@" + kind, {"erinevad@sparse"}, size);
             }
-    // Runs sorted but for a few elements, or of few sorted stretches, merged in about one pass.
-    const Goal presorted{3.0, "", "a presorted run takes about one pass: a third of a sorted copy's time"};
-    for (const std::string& kind : presorted_kinds())
-        for (const std::int64_t size : hostile_sizes)
-            add_target(list, "erinevad vs sort of a copy, " + kind, {windows_build ? recorded : presorted},
-                       "erinevad@" + kind, {"sort_copy@" + kind}, size);
 }
 
 // The goal at one length of a list of lengths and goals, or recorded at any other.
@@ -644,8 +666,9 @@ void add_spread_targets(std::vector<Target>& list)
     // the targets of AVX-512 where the CPU has it, else those of AVX2.
 #ifdef ARRAY_REPORT_HAVE_ABSL
     const auto times = [](double at_least, const char* needs) {
-        return Goal{at_least, needs, std::string("as fast as filling a reserved flat_hash_set, times ").append(
-                                         std::to_string(at_least).substr(0, 3))};
+        return Goal{at_least, needs,
+                    std::string("as fast as filling a reserved flat_hash_set, times ")
+                        .append(std::to_string(at_least).substr(0, 3))};
     };
     const std::vector<std::pair<std::int64_t, std::vector<Goal>>> hash_set_goals = {
         {4096, {times(3.0, "AVX-512"), times(2.5, "AVX2")}},
@@ -729,8 +752,8 @@ void add_path_targets(std::vector<Target>& list)
     paths.emplace_back("sse2", Goal{2.5, "", "SSE2 alone two and a half times as fast as a sorted copy"});
 #endif
 #ifdef ARRAY_REPORT_BENCHMARK_PORTABLE
-    paths.emplace_back("portable",
-                       Goal{1.5, "", "the portable scan, which compilers vectorize, half as fast again as a sorted copy"});
+    paths.emplace_back(
+        "portable", Goal{1.5, "", "the portable scan, which compilers vectorize, half as fast again as a sorted copy"});
 #endif
     const Goal quarter_sort{0.25, "", "an attack costs the narrower paths at most four sorted copies"};
     const Goal half_spread{0.5, "", "no input takes more than twice the time of spread values, on this path too"};
@@ -742,9 +765,10 @@ void add_path_targets(std::vector<Target>& list)
         if (windows_build) continue;
         for (const std::string& kind : attack_kinds())
             add_target(list, what + kind, {quarter_sort}, std::string(ours).append(kind), {"sort_copy@" + kind}, large);
+        const std::string against_spread = "erinevad on the " + path + " path, on spread values vs on ";
         for (const std::string& kind : chunked_kinds())
-            add_target(list, "erinevad on the " + path + " path, on spread values vs on " + kind, {half_spread},
-                       std::string(ours).append(kind), {ours + "sparse"}, large);
+            add_target(list, against_spread + kind, {half_spread}, std::string(ours).append(kind), {ours + "sparse"},
+                       large);
     }
 }
 
@@ -754,6 +778,7 @@ std::vector<Target> targets()
     add_sum_and_product_targets(list);
     add_distinct_targets(list);
     add_hostile_targets(list);
+    add_attack_targets(list);
     add_spread_targets(list);
     add_path_targets(list);
     return list;
@@ -925,7 +950,10 @@ public:
     }
 
 private:
-    bool has(const std::string& name) const { return nanoseconds_.contains(name); }
+    bool has(const std::string& name) const
+    {
+        return nanoseconds_.contains(name);
+    }
     static std::string number(double value)
     {
         std::array<char, 32> text{};

@@ -122,7 +122,7 @@ template <typename Operation>
 // Whether any element from j up to m equals one of the sixteen in r0 and r1, one at a time: for
 // the few left after the loops below.
 [[gnu::target("avx2"), ARRAY_REPORT_HELPER]] inline bool equal_in_tail(__m256i r0, __m256i r1, const int32_t* b,
-                                                                      int32_t j, int32_t m)
+                                                                       int32_t j, int32_t m)
 {
     for (; j < m; ++j)
         if (any_lane(equal_to_either(r0, r1, b[j]))) return true;
@@ -133,7 +133,7 @@ template <typename Operation>
 // broadcast from memory, meets all sixteen in two comparisons; one test covers eight elements,
 // four on i686, whose eight vector registers would not hold the broadcasts of eight.
 [[gnu::target("avx2"), ARRAY_REPORT_HELPER]] inline bool avx2_equal_later(__m256i r0, __m256i r1, const int32_t* b,
-                                                                         int32_t j, int32_t m)
+                                                                          int32_t j, int32_t m)
 {
     constexpr int32_t per_test = sizeof(void*) == 8 ? 8 : 4;
     for (; m - j >= per_test; j += per_test) {
@@ -157,7 +157,6 @@ template <typename Operation>
     // last sixteen elements hold them all, and any equal pair among those is a real one.
     return i == m || !avx2_block_has_equal_pair(b + m - 16);
 }
-
 
 // For each mask of eight lanes, the numbers of its set lanes from the lowest, a byte each: one
 // load widens them into a permutation.
@@ -264,7 +263,8 @@ struct avx2_scan {
         if (n <= 16) {
             for (uint32_t d = 1; d < n; ++d) {
                 // Two bits a lane, for the lanes i with i + d < n.
-                const auto lanes = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e.address(d)))));
+                const auto lanes =
+                    static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e.address(d)))));
                 equal |= lanes & ((uint64_t{1} << (2 * (n - d))) - 1);
             }
             return equal != 0;
@@ -272,7 +272,8 @@ struct avx2_scan {
         const __m256i second = load(e.address(16));
         for (uint32_t d = 1; d < n; ++d) {
             const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e.address(d)))));
-            const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(second, load(e.address(16 + d)))));
+            const auto high =
+                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(second, load(e.address(16 + d)))));
             equal |= (low | uint64_t{high} << 32) & ((uint64_t{1} << (2 * (n - d))) - 1);
         }
         return equal != 0;
@@ -299,8 +300,8 @@ struct avx2_scan {
         for (uint32_t k = 0; k < vectors; ++k) {
             const __m256i lane = _mm256_add_epi32(first_lanes, _mm256_set1_epi32(static_cast<int32_t>(8 * k)));
             const __m256i past = _mm256_cmpgt_epi32(lane, last);
-            v[k] = _mm256_blendv_epi8(load(e.address(8 * k)), _mm256_or_si256(lane, _mm256_set1_epi32(INT32_MIN)),
-                                      past);
+            v[k] =
+                _mm256_blendv_epi8(load(e.address(8 * k)), _mm256_or_si256(lane, _mm256_set1_epi32(INT32_MIN)), past);
         }
         __m256i equal = equal_lanes(v[0]);
         for (uint32_t k = 1; k < vectors; ++k) equal = _mm256_or_si256(equal, equal_lanes(v[k]));
@@ -374,8 +375,8 @@ struct avx2_pieces {
 };
 
 template <typename Set>
-[[gnu::target("avx2,popcnt,bmi"), ARRAY_REPORT_WHOLE]] bool avx2_scan::each_in_range(const int32_t* b, int32_t m, Range range,
-                                                                 uint32_t expected, Set& set)
+[[gnu::target("avx2,popcnt,bmi"), ARRAY_REPORT_WHOLE]] bool
+avx2_scan::each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
 {
     return scan_groups<avx2_pieces>(b, m, range, expected, set);
 }

@@ -20,10 +20,11 @@
 #define SIMDE_X86_AVX512BW_ENABLE_NATIVE_ALIASES
 #define SIMDE_X86_AVX512VL_ENABLE_NATIVE_ALIASES
 #include <simde/x86/avx512.h>
-// Emulated code runs on any CPU, so it is compiled for none in particular. (Its build passes
-// -Wno-psabi: SIMDe's functions pass registers by value within this translation unit, where the
-// compilers' note that AVX-512 changed how such types are passed does not concern them.)
-#define ARRAY_REPORT_AVX512_CODE
+// Emulated code runs on any CPU, so it is compiled for none in particular: its attribute only says
+// what holds of every such function anyway, that it throws nothing. (Its build passes -Wno-psabi:
+// SIMDe's functions pass registers by value within this translation unit, where the compilers'
+// note that AVX-512 changed how such types are passed does not concern them.)
+#define ARRAY_REPORT_AVX512_CODE gnu::nothrow
 #else
 #define ARRAY_REPORT_AVX512_CODE gnu::target("avx512f,avx512cd,avx512bw,avx512vl,popcnt")
 #endif
@@ -56,9 +57,10 @@ using Zmm = __m512i;
 }
 
 // Stores at to the lanes of x that mask selects, packed from the lowest. Compressed in a register
-// and stored whole, which is fast on every CPU with AVX-512; but GCC 12, optimizing for size, gave
-// a mask that it set aside the stack slot of a register that it still needed, and so wrong answers:
-// there the compress stores to memory itself.
+// and stored whole, which is fast on every CPU with AVX-512. GCC 12 optimizing for size miscompiles
+// that form (it spills the mask into a stack slot that it then reuses while the mask is still
+// live, and the answers are wrong), so wherever GCC optimizes for size the compress stores to
+// memory itself: slower on some CPUs, and right.
 template <typename Lane>
 [[ARRAY_REPORT_AVX512_CODE, gnu::always_inline]] inline void store_compressed(Lane* to, uint16_t mask, const Zmm& x)
 {
@@ -72,12 +74,11 @@ template <typename Lane>
 // Whether any element from j up to m equals one of the sixteen in r: each element broadcast meets
 // all sixteen in one comparison, and one test covers eight elements.
 [[ARRAY_REPORT_AVX512_CODE, ARRAY_REPORT_HELPER]] inline bool equal_later16(const Zmm& r, const int32_t* b, int32_t j,
-                                                                          int32_t m)
+                                                                            int32_t m)
 {
     for (; m - j >= 8; j += 8) {
         uint32_t equal = 0;
-        for (int32_t k = 0; k < 8; ++k)
-            equal |= _mm512_cmpeq_epi32_mask(r, broadcast(static_cast<uint32_t>(b[j + k])));
+        for (int32_t k = 0; k < 8; ++k) equal |= _mm512_cmpeq_epi32_mask(r, broadcast(static_cast<uint32_t>(b[j + k])));
         if (equal != 0) return true;
     }
     for (; j < m; ++j)
@@ -124,8 +125,7 @@ struct avx512_pieces {
     static constexpr uint32_t dense_share = dense_share_avx512;
     using Lanes = Avx512RangeLanes;
 
-    [[ARRAY_REPORT_AVX512_CODE]] static uint32_t pack(int32_t* to, const int32_t* p,
-                                                                         const Lanes& lanes)
+    [[ARRAY_REPORT_AVX512_CODE]] static uint32_t pack(int32_t* to, const int32_t* p, const Lanes& lanes)
     {
         const Zmm low = lanes.low;
         const Zmm span = lanes.span;
@@ -144,14 +144,13 @@ struct avx512_pieces {
     [[ARRAY_REPORT_AVX512_CODE]] static bool any_inside(const int32_t* p, const Lanes& lanes)
     {
         const Zmm low = lanes.low;
-        const Zmm least =
-            _mm512_min_epu32(_mm512_min_epu32(_mm512_sub_epi32(load16(p), low), _mm512_sub_epi32(load16(p + 16), low)),
-                             _mm512_min_epu32(_mm512_sub_epi32(load16(p + 32), low), _mm512_sub_epi32(load16(p + 48), low)));
+        const Zmm least = _mm512_min_epu32(
+            _mm512_min_epu32(_mm512_sub_epi32(load16(p), low), _mm512_sub_epi32(load16(p + 16), low)),
+            _mm512_min_epu32(_mm512_sub_epi32(load16(p + 32), low), _mm512_sub_epi32(load16(p + 48), low)));
         return _mm512_cmple_epu32_mask(least, lanes.span) != 0;
     }
 
-    [[ARRAY_REPORT_AVX512_CODE]] static uint32_t keep(int32_t* to, const int32_t* p,
-                                                                         const Lanes& lanes)
+    [[ARRAY_REPORT_AVX512_CODE]] static uint32_t keep(int32_t* to, const int32_t* p, const Lanes& lanes)
     {
         return pack(to, p, lanes);
     }
@@ -169,9 +168,8 @@ struct EntryLanes {
 {
     // Widened by interleaving with zeros, which takes the entries out of order: the lanes' numbers
     // are widened the same way, so that each lane keeps its entry's number.
-    const Zmm numbers =
-        _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8,
-                         7, 6, 5, 4, 3, 2, 1, 0);
+    const Zmm numbers = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
+                                         11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const Zmm zero = _mm512_setzero_si512();
     const Zmm raw = load16(e.address(0));
     const Zmm first_numbers = _mm512_unpacklo_epi16(numbers, zero);
@@ -248,19 +246,19 @@ struct avx512_scan {
     [[ARRAY_REPORT_AVX512_CODE]] static bool has_equal_pair(Words<Word> e, uint32_t n)
     {
         const auto [first, second] = entry_lanes(e, n);
-        const Zmm across = _mm512_or_si512(
-            _mm512_or_si512(_mm512_conflict_epi32(_mm512_shuffle_i32x4(first, second, 0x44)),
-                            _mm512_conflict_epi32(_mm512_shuffle_i32x4(first, second, 0xE4))),
-            _mm512_or_si512(_mm512_conflict_epi32(_mm512_shuffle_i32x4(first, second, 0x4E)),
-                            _mm512_conflict_epi32(_mm512_shuffle_i32x4(first, second, 0xEE))));
+        const Zmm across =
+            _mm512_or_si512(_mm512_or_si512(_mm512_conflict_epi32(_mm512_shuffle_i32x4(first, second, 0x44)),
+                                            _mm512_conflict_epi32(_mm512_shuffle_i32x4(first, second, 0xE4))),
+                            _mm512_or_si512(_mm512_conflict_epi32(_mm512_shuffle_i32x4(first, second, 0x4E)),
+                                            _mm512_conflict_epi32(_mm512_shuffle_i32x4(first, second, 0xEE))));
         const Zmm within = _mm512_or_si512(_mm512_conflict_epi32(first), _mm512_conflict_epi32(second));
         const Zmm any = _mm512_or_si512(across, within);
         return _mm512_test_epi32_mask(any, any) != 0;
     }
 
     template <typename Set>
-    [[ARRAY_REPORT_AVX512_CODE, ARRAY_REPORT_WHOLE]] static bool each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected,
-                                                          Set& set)
+    [[ARRAY_REPORT_AVX512_CODE, ARRAY_REPORT_WHOLE]] static bool each_in_range(const int32_t* b, int32_t m, Range range,
+                                                                               uint32_t expected, Set& set)
     {
         return scan_groups<avx512_pieces>(b, m, range, expected, set);
     }

@@ -170,6 +170,8 @@ uint32_t below(const int32_t* b, const Stretch& stretch, int32_t limit)
 // Merges the run's stretches, found into stretches, for runs of at least two elements.
 Presorted merge_stretches(const int32_t* b, int32_t m, Stretches& stretches)
 {
+    // find writes each stretch before anything reads it; the caller's array starts unwritten.
+    // cppcheck-suppress ctuuninitvar
     if (!stretches.find(b, m)) return {Presorted::Answer::not_presorted};
     if (stretches.equal_neighbours()) return {Presorted::Answer::equal_pair};
     count_scan();  // the whole run, once
@@ -239,7 +241,10 @@ public:
         return false;
     }
 
-    static Split split(const int32_t* x, uint32_t n, Parts parts, PartsInto into) { return Base::split(x, n, parts, into); }
+    static Split split(const int32_t* x, uint32_t n, Parts parts, PartsInto into)
+    {
+        return Base::split(x, n, parts, into);
+    }
 
     template <typename Word>
     static bool has_equal_pair(Words<Word> e, uint32_t n)

@@ -2,7 +2,7 @@
 // unsigned numbers, a range of them, the batch in which a scan hands the elements it finds in range
 // over to a set, and the scan itself, written once over each instruction set's pieces.
 //
-// A scan is a type with four static functions:
+// A scan is a type with four functions (static, but for a scan over stretches, presorted.h):
 //   Extremes extremes(const int32_t* b, int32_t m)     the least and greatest of m >= 16 elements
 //   bool each_in_range(b, m, Range, expected, Set&)    hands each element in range to the set, a
 //                                                       batch at a time, until the set has the
@@ -18,6 +18,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -45,30 +46,29 @@ void start_counting_scans() {}
 template <typename Word>
 class Words {
 public:
-    static constexpr uint32_t halves = sizeof(Word) / sizeof(std::uint16_t);
+    static constexpr uint32_t halves = sizeof(Word) / 2;  // 16-bit halves
 
     explicit Words(std::uint16_t* storage) : storage_(storage) {}
 
     Word operator[](uint32_t i) const
     {
         Word word;
-        std::memcpy(&word, storage_ + halves * i, sizeof word);
+        std::memcpy(&word, at(i), sizeof word);
         return word;
     }
-    void set(uint32_t i, Word word) const { std::memcpy(storage_ + halves * i, &word, sizeof word); }
+    void set(uint32_t i, Word word) const { std::memcpy(at(i), &word, sizeof word); }
     // The words from the i-th on.
-    Words from(uint32_t i) const { return Words(storage_ + halves * i); }
-    const void* address(uint32_t i) const { return storage_ + halves * i; }
+    Words from(uint32_t i) const { return Words(at(i)); }
+    const void* address(uint32_t i) const { return at(i); }
     std::uint16_t* storage() const { return storage_; }
 
-    void clear(uint32_t first, uint32_t count) const { std::memset(storage_ + halves * first, 0, sizeof(Word) * count); }
+    void clear(uint32_t first, uint32_t count) const { std::memset(at(first), 0, sizeof(Word) * count); }
     // Moves count words from the from-th on to the first.
-    void move_to_front(uint32_t from, uint32_t count) const
-    {
-        std::memmove(storage_, storage_ + halves * from, sizeof(Word) * count);
-    }
+    void move_to_front(uint32_t from, uint32_t count) const { std::memmove(storage_, at(from), sizeof(Word) * count); }
 
 private:
+    std::uint16_t* at(uint32_t i) const { return storage_ + static_cast<std::size_t>(halves) * i; }
+
     std::uint16_t* storage_;
 };
 

@@ -262,7 +262,8 @@ struct sse2_pieces {
 };
 
 template <typename Set>
-[[ARRAY_REPORT_WHOLE]] bool sse2_scan::each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
+[[ARRAY_REPORT_WHOLE]] bool sse2_scan::each_in_range(const int32_t* b, int32_t m, Range range, uint32_t expected,
+                                                     Set& set)
 {
     return scan_groups<sse2_pieces>(b, m, range, expected, set);
 }

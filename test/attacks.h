@@ -68,8 +68,11 @@ struct Share {
     std::int32_t plus;
 };
 
+// The seed and the least share are named at every call.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters)
 inline std::vector<std::int32_t> sub_buckets_holding(std::size_t length, const std::vector<Share>& pattern,
                                                      std::uint32_t seed, std::uint32_t least = 1)
+// NOLINTEND(bugprone-easily-swappable-parameters)
 {
     const auto [bits, room] = sub_buckets_for(length);
     std::vector<std::int32_t> run;
@@ -188,6 +191,7 @@ inline const std::vector<Pattern>& ordered_attacks()
 }
 
 // Spread values, sorted, with count far pairs swapped.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a swap count beyond the length still makes a run
 inline std::vector<std::int32_t> sorted_but_for_swaps(std::size_t n, std::size_t swaps, std::uint32_t seed)
 {
     std::vector<std::int32_t> run = sparse_run(n, seed);

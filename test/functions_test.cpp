@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -441,6 +442,37 @@ TEST(Functions, CrowdedSubBuckets)
     for (const Crowded& row : rows) check_crowded(row);
 }
 
+// Distinct values drawn over span from lo until the run holds count, none in the first ten
+// sub-buckets of 2^shift values.
+void fill_clear_of_first_sub_buckets(std::vector<std::int32_t>& run, std::size_t count, std::int32_t lo,
+                                     std::uint32_t span, int shift)
+{
+    std::mt19937 random(17);
+    std::uniform_int_distribution<std::uint32_t> any(0, span);
+    std::unordered_set<std::int32_t> seen(run.begin(), run.end());
+    while (run.size() < count) {
+        const std::uint32_t offset = any(random);
+        if ((offset >> shift) < 10 || !seen.insert(lo + static_cast<std::int32_t>(offset)).second) continue;
+        run.push_back(lo + static_cast<std::int32_t>(offset));
+    }
+}
+
+// The run with the first, middle and last of each list of its values made equal to a neighbour
+// in the list.
+void check_with_twins_among(const std::vector<std::int32_t>& run,
+                            std::initializer_list<const std::vector<std::int32_t>*> lists)
+{
+    for (const std::vector<std::int32_t>* values : lists)
+        for (const std::size_t which : {std::size_t{0}, values->size() / 2, values->size() - 1}) {
+            std::vector<std::int32_t> twins = run;
+            const auto position = std::find(twins.begin(), twins.end(), (*values)[which]) - twins.begin();
+            const std::int32_t other = (*values)[which == 0 ? 1 : which - 1];
+            twins[static_cast<std::size_t>(position)] = other;
+            SCOPED_TRACE("value " + std::to_string((*values)[which]) + " made " + std::to_string(other));
+            check_against_oracles(twins);
+        }
+}
+
 // Sub-buckets narrower than 2^16 values, in 16-bit words, that hold every one of their values (a
 // big one, checked as a bitmap), 2^k values in a row from a multiple of 2^k (which parting narrows
 // down to a part that holds every value of its bits), and one more than half their values: each
@@ -449,7 +481,7 @@ TEST(Functions, SubBucketsFullOfValues)
 {
     // A shift of 12 in the shipped scratch and 8 in the tiny one: 2^shift values hold a big
     // sub-bucket's elements.
-    constexpr int shift = room_words<std::uint16_t> > 4096 ? 12 : 8;
+    constexpr int shift = (room_words<std::uint16_t>) > 4096 ? 12 : 8;
     constexpr std::uint32_t width = 1U << shift;
     const std::size_t count = 2 * std::size_t{width};
     const auto span = static_cast<std::uint32_t>((std::uint64_t{count} << shift) / spread_per_sub_bucket - 1);
@@ -467,33 +499,18 @@ TEST(Functions, SubBucketsFullOfValues)
     std::vector<std::int32_t> in_a_row;
     for (std::uint32_t k = 0; k < std::max(64U, 2 * pairs_up_to); ++k) in_a_row.push_back(at(5, width / 2 + k));
     std::vector<std::int32_t> over_half;
-    for (std::uint32_t k = 0; k <= width / 2; ++k) over_half.push_back(at(7, 2 * k < width ? 2 * k : 2 * k - width + 1));
+    for (std::uint32_t k = 0; k <= width / 2; ++k)
+        over_half.push_back(at(7, 2 * k < width ? 2 * k : 2 * k - width + 1));
     std::vector<std::int32_t> run = full;
     run.insert(run.end(), in_a_row.begin(), in_a_row.end());
     run.insert(run.end(), over_half.begin(), over_half.end());
     run.push_back(lo);
     run.push_back(static_cast<std::int32_t>(lo + static_cast<std::int64_t>(span)));
-    std::mt19937 random(17);
-    std::uniform_int_distribution<std::uint32_t> any(0, span);
-    std::unordered_set<std::int32_t> seen(run.begin(), run.end());
-    while (run.size() < count) {
-        const std::uint32_t offset = any(random);
-        const std::uint32_t sub_bucket = offset >> shift;
-        if (sub_bucket < 10 || !seen.insert(lo + static_cast<std::int32_t>(offset)).second) continue;
-        run.push_back(lo + static_cast<std::int32_t>(offset));
-    }
+    fill_clear_of_first_sub_buckets(run, count, lo, span, shift);
     run = shuffled(run, 18);
     if (run.size() > longest_run) GTEST_SKIP();
     check_against_oracles(run);
-    for (const std::vector<std::int32_t>* values : {&full, &in_a_row, &over_half})
-        for (const std::size_t which : {std::size_t{0}, values->size() / 2, values->size() - 1}) {
-            std::vector<std::int32_t> twins = run;
-            const auto position = std::find(twins.begin(), twins.end(), (*values)[which]) - twins.begin();
-            const std::int32_t other = (*values)[which == 0 ? 1 : which - 1];
-            twins[static_cast<std::size_t>(position)] = other;
-            SCOPED_TRACE("value " + std::to_string((*values)[which]) + " made " + std::to_string(other));
-            check_against_oracles(twins);
-        }
+    check_with_twins_among(run, {&full, &in_a_row, &over_half});
 }
 
 // The attacks on the scratch, as they are and with an equal pair in the middle of their values.
@@ -517,7 +534,8 @@ TEST(Functions, RunsTheForcedPath)
     const std::string forced = ARRAY_REPORT_FORCED_PATH;
     std::string expected = forced;
 #if defined(__x86_64__) || defined(__i386__)
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    const bool avx2 =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     if (forced == "widest") {
         const bool avx512 = sizeof(void*) == 8 && __builtin_cpu_supports("avx512f") &&
                             __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw") &&
@@ -615,9 +633,11 @@ TEST(Stack, MillionElementsOn64KiB)
     constexpr std::size_t length = 1 << 20;
     if (length > longest_run) GTEST_SKIP() << "this build takes too long over a million elements";
     const std::vector<std::vector<std::int32_t>> runs = {
-        shuffled(from(length, [](std::size_t i) { return std::int64_t(i) * 3; }), 12), sparse_run(length, 13),
-        runs::pattern_named("one wide cluster between both ends").make(length),  // a second histogram level
-        runs::pattern_named("one hash slot").make(length),                       // the second hash
+        shuffled(from(length, [](std::size_t i) { return std::int64_t(i) * 3; }), 12),
+        sparse_run(length, 13),
+        runs::pattern_named("one wide cluster between both ends").make(length),  // heavy sub-buckets
+        runs::pattern_named("one hash slot").make(length),                       // evenly spaced values
+        runs::sorted_batches(length, 256, false, 45),                            // merged stretches
     };
     std::vector<int> answers(runs.size(), -1);
     ASSERT_TRUE(run_on_small_stack(std::size_t{64} * 1024, [&] {

@@ -71,7 +71,7 @@ template <typename Word>
 bool check_of(const std::vector<Word>& entries, Junk junk)
 {
     const auto n = static_cast<std::uint32_t>(entries.size());
-    std::vector<std::uint16_t> storage((n + read_past_words<Word>) * sizeof(Word) / 2 + 8);
+    std::vector<std::uint16_t> storage(sizeof(Word) * (n + read_past_words<Word>) / 2 + 8);
     const Words<Word> words(storage.data());
     for (std::uint32_t k = 0; k < n; ++k) words.set(k, entries[k]);
     for (std::uint32_t k = n; k < n + read_past_words<Word>; ++k) {
@@ -85,22 +85,27 @@ bool check_of(const std::vector<Word>& entries, Junk junk)
     return TestedScan::has_equal_pair(words, n);
 }
 
+// n distinct entries, then each pair of them made equal.
+template <typename Word>
+void check_pairs_of(std::uint32_t n, Junk junk)
+{
+    SCOPED_TRACE(std::to_string(8 * sizeof(Word)) + "-bit words, " + std::to_string(n) + " entries, junk " +
+                 std::to_string(static_cast<int>(junk)));
+    const std::vector<Word> entries = distinct_entries<Word>(n);
+    ASSERT_FALSE(check_of(entries, junk));
+    for (std::uint32_t i = 0; i < n; ++i)
+        for (std::uint32_t j = i + 1; j < n; ++j) {
+            std::vector<Word> twins = entries;
+            twins[j] = twins[i];
+            ASSERT_TRUE(check_of(twins, junk)) << "entries " << i << " and " << j << " made equal";
+        }
+}
+
 template <typename Word>
 void check_every_pair()
 {
     for (std::uint32_t n = 2; n <= pairs_up_to; ++n)
-        for (const Junk junk : {Junk::zeros, Junk::copies, Junk::markers}) {
-            SCOPED_TRACE(std::to_string(8 * sizeof(Word)) + "-bit words, " + std::to_string(n) + " entries, junk " +
-                         std::to_string(static_cast<int>(junk)));
-            const std::vector<Word> entries = distinct_entries<Word>(n);
-            ASSERT_FALSE(check_of(entries, junk));
-            for (std::uint32_t i = 0; i < n; ++i)
-                for (std::uint32_t j = i + 1; j < n; ++j) {
-                    std::vector<Word> twins = entries;
-                    twins[j] = twins[i];
-                    ASSERT_TRUE(check_of(twins, junk)) << "entries " << i << " and " << j << " made equal";
-                }
-        }
+        for (const Junk junk : {Junk::zeros, Junk::copies, Junk::markers}) check_pairs_of<Word>(n, junk);
 }
 
 TEST(Pairs, EveryPairAtEveryCount)

@@ -57,9 +57,9 @@ std::uint64_t within_handed_over(std::uint64_t spread, std::size_t elements)
     return ARRAY_REPORT_HANDED_TIMES * spread + ARRAY_REPORT_HANDED_PLUS * std::uint64_t{elements};
 }
 
-// Holds one run to the bounds, beside spread values of the same span and length; one row:
-// name | elements | scans (bound, spread values) | handed over (spread values).
-void check_run(const std::string& name, const std::vector<std::int32_t>& run, const Counted& spread)
+// Holds one run to the bounds, beside spread values of the same span and length; where printed,
+// one row: name | elements | scans (bound, spread values) | handed over (spread values).
+void check_run(const std::string& name, const std::vector<std::int32_t>& run, const Counted& spread, bool print = true)
 {
     const Counted counted = count_of(run);
     const std::uint64_t bound = most_scans(run.size());
@@ -72,11 +72,12 @@ void check_run(const std::string& name, const std::vector<std::int32_t>& run, co
         EXPECT_LE(counted.scans, within_passes(spread.scans));
         EXPECT_LE(counted.handed_over, within_handed_over(spread.handed_over, run.size()));
     }
-    std::printf("%-62s %8zu elements %6llu scans (bound %llu, spread values %llu) %9llu handed over (%llu)\n",
-                name.c_str(), run.size(), static_cast<unsigned long long>(counted.scans),
-                static_cast<unsigned long long>(bound), static_cast<unsigned long long>(spread.scans),
-                static_cast<unsigned long long>(counted.handed_over),
-                static_cast<unsigned long long>(spread.handed_over));
+    if (print)
+        std::printf("%-62s %8zu elements %6llu scans (bound %llu, spread values %llu) %9llu handed over (%llu)\n",
+                    name.c_str(), run.size(), static_cast<unsigned long long>(counted.scans),
+                    static_cast<unsigned long long>(bound), static_cast<unsigned long long>(spread.scans),
+                    static_cast<unsigned long long>(counted.handed_over),
+                    static_cast<unsigned long long>(spread.handed_over));
 }
 
 // Spread values of a length, counted once.
@@ -94,8 +95,8 @@ TEST(Scans, EveryInputWithinTheBound)
         // An attack is no attack unless the run reaches the long-run code.
         ASSERT_GT(spread_of(length).scans, 0U);
         check_run("spread", runs::sparse_run(length, 20), spread_of(length));
-        for (const std::vector<runs::Pattern>* list :
-             {&runs::hostile_patterns(), &runs::attack_patterns(), &runs::ordered_attacks(), &runs::presorted_patterns()})
+        for (const std::vector<runs::Pattern>* list : {&runs::hostile_patterns(), &runs::attack_patterns(),
+                                                       &runs::ordered_attacks(), &runs::presorted_patterns()})
             for (const runs::Pattern& pattern : *list) {
                 const std::vector<std::int32_t> run = pattern.make(length);
                 check_run(pattern.name, run, spread_of(run.size()));
@@ -112,6 +113,7 @@ struct Drawn {
     int order;
 };
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): on i686 a length and a seed are one type
 std::vector<std::int32_t> run_of(const Drawn& drawn, std::size_t length, std::uint32_t seed)
 {
     const std::uint64_t span = std::uint64_t{1} << drawn.span_bits;
@@ -136,6 +138,7 @@ std::vector<std::int32_t> run_of(const Drawn& drawn, std::size_t length, std::ui
 }
 
 // Spread values over the same span.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): on i686 a length and a seed are one type
 std::vector<std::int32_t> spread_over(int span_bits, std::size_t length, std::uint32_t seed)
 {
     const std::uint64_t span = std::uint64_t{1} << span_bits;
@@ -146,6 +149,17 @@ std::vector<std::int32_t> spread_over(int span_bits, std::size_t length, std::ui
     std::sort(run.begin(), run.end());
     run.erase(std::unique(run.begin(), run.end()), run.end());
     return runs::shuffled(run, seed);
+}
+
+std::string name_of(const Drawn& drawn)
+{
+    // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) of "literal" + std::string.
+    std::string name = "drawn over 2^";
+    name.append(std::to_string(drawn.span_bits)).append(", order ").append(std::to_string(drawn.order));
+    name.append(", shares");
+    for (const runs::Share& share : drawn.shares)
+        name.append(" ").append(std::to_string(share.of_room)).append("+").append(std::to_string(share.plus));
+    return name;
 }
 
 // Counts, spans and orders drawn at random, each run of them held to the bounds beside spread
@@ -165,22 +179,8 @@ TEST(Scans, SearchForRunsPastTheBound)
             for (std::uint32_t k = 0, shares = 1 + static_cast<std::uint32_t>(random() % 6); k < shares; ++k)
                 drawn.shares.push_back({pick(of_room), pick(plus)});
             const std::vector<std::int32_t> run = run_of(drawn, length, static_cast<std::uint32_t>(random()));
-            if (run.size() < length / 2) continue;
-            // Appended, not concatenated: GCC 12 warns falsely (-Wrestrict) of "literal" + std::string.
-            std::string name = "drawn over 2^";
-            name.append(std::to_string(drawn.span_bits)).append(", order ").append(std::to_string(drawn.order));
-            name.append(", shares");
-            for (const runs::Share& share : drawn.shares)
-                name.append(" ").append(std::to_string(share.of_room)).append("+").append(std::to_string(share.plus));
-            const Counted counted = count_of(run);
-            const Counted spread = count_of(spread_over(drawn.span_bits, run.size(), 7));
-            SCOPED_TRACE(name + ": " + std::to_string(run.size()) + " elements take " +
-                         std::to_string(counted.scans) + " scans, spread values " + std::to_string(spread.scans));
-            EXPECT_LE(counted.scans, most_scans(run.size()));
-            if (shipped_scratch) {
-                EXPECT_LE(counted.scans, within_passes(spread.scans));
-                EXPECT_LE(counted.handed_over, within_handed_over(spread.handed_over, run.size()));
-            }
+            if (run.size() >= length / 2)
+                check_run(name_of(drawn), run, count_of(spread_over(drawn.span_bits, run.size(), 7)), false);
         }
 }
 
