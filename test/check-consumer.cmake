@@ -59,9 +59,10 @@ elseif(WAY STREQUAL "fetchcontent" OR WAY STREQUAL "subdirectory")
     if(NOT build_type MATCHES "^CMAKE_BUILD_TYPE:[A-Z]+=${BUILD_TYPE}$")
         message(FATAL_ERROR "${WAY}: the parent's build type is not its own '${BUILD_TYPE}': ${build_type}")
     endif()
-    # The targets that the parent sees: its own, the library and the program that it may ask for.
+    # The targets that the parent sees: its own, the library and the program that it may ask for;
+    # no test program (NAME_test...), fuzz target, benchmark helper or other object of ours.
     run(${CMAKE_COMMAND} --build ${build} --target help)
-    string(REGEX MATCHALL "array_report_[a-z0-9_]+" ours "${output}")
+    string(REGEX MATCHALL "(array_report_[a-z0-9_]+|[a-z0-9]+_test[a-z0-9_]*|fuzz_[a-z0-9_]+|three_writes|cout_floor)" ours "${output}")
     list(REMOVE_DUPLICATES ours)
     list(REMOVE_ITEM ours array_report_functions_widest)
     if(ours)

@@ -66,7 +66,8 @@ inline std::uint64_t most_scans(std::uint64_t m)
     // A heavy sub-bucket too wide for a bitmap beside a quarter of the room, which holds at least
     // room - 1 elements, becomes a level of its own in what the kept counts leave, at least three
     // quarters of the room, in words no wider; such a level's own heavy ones may again.
-    const int shift = shift_for(0xFFFF'FFFFU, count, sixteen ? widest_shift<std::uint16_t> : widest_shift<std::uint32_t>);
+    const int shift =
+        shift_for(0xFFFF'FFFFU, count, sixteen ? widest_shift<std::uint16_t> : widest_shift<std::uint32_t>);
     const uint64_t bitmap_words = (uint64_t{1} << shift) / (sixteen ? 16 : 32) + 1;
     uint64_t levels = 0;
     if (bitmap_words > room - room / window_share) {
