@@ -513,6 +513,42 @@ TEST(Functions, SubBucketsFullOfValues)
     check_with_twins_among(run, {&full, &in_a_row, &over_half});
 }
 
+// Values spread over all of int32_t at the two lengths either side of where the scratch changes
+// from 32-bit words to 16-bit ones (found from the rule itself), distinct and with an equal pair
+// far apart, so that a crossover that moved in the engine alone, or either word size at its edge,
+// would show.
+TEST(Functions, EitherSideOfTheWordSizeChange)
+{
+    std::uint32_t low = 1;
+    std::uint32_t high = std::uint32_t{1} << 31;
+    ASSERT_TRUE(takes_16_bit_words(0xFFFF'FFFFU, high));
+    while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (takes_16_bit_words(0xFFFF'FFFFU, middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    const std::size_t first_sixteen = low;
+    if (first_sixteen > longest_run) GTEST_SKIP() << "this build takes too long over " << first_sixteen << " elements";
+    for (const std::size_t length : {first_sixteen - 1, first_sixteen}) {
+        std::vector<std::int32_t> run = sparse_run(length, 41);
+        std::sort(run.begin(), run.end());
+        run.front() = std::numeric_limits<std::int32_t>::min();
+        run.back() = std::numeric_limits<std::int32_t>::max();
+        run = shuffled(run, 42);
+        SCOPED_TRACE(std::to_string(length) + " elements");
+        ASSERT_EQ(takes_16_bit_words(0xFFFF'FFFFU, static_cast<std::uint32_t>(length)), length == first_sixteen);
+        EXPECT_TRUE(erinevad(run.data(), static_cast<std::int32_t>(run.size())));
+        const std::vector<std::size_t> by_value = positions_by_value(run);
+        for (const std::size_t rank : {std::size_t{1}, length / 2, length - 2}) {
+            std::vector<std::int32_t> twins = run;
+            twins[by_value[rank]] = twins[by_value[rank + 1]];
+            EXPECT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size()))) << "rank " << rank;
+        }
+    }
+}
+
 // The attacks on the scratch, as they are and with an equal pair in the middle of their values.
 TEST(Functions, Attacks)
 {
