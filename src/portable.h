@@ -72,9 +72,7 @@ struct portable_pieces {
 
     static uint32_t pack(int32_t* to, const int32_t* p, const Lanes& lanes)
     {
-        uint32_t n = 0;
-        for (int32_t k = 0; k < group; ++k) n += keep_in_range(to + n, p[k], lanes.lo, lanes.span);
-        return n;
+        return pack_in_range(to, p, group, lanes.lo, lanes.span);
     }
 
     static bool any_inside(const int32_t* p, const Lanes& lanes)

@@ -521,13 +521,7 @@ private:
         PlacingThenCounting<Word, Level> set(words_, sub_bucket_values(first_, first_ + placed + 1), shift_, placed,
                                              counts, heavy_values.lo, level.shift(), window);
         scan_range(run_, sub_bucket_values(first_, first_ + placed + 1), elements + heavy, set);
-        words_.clear(entries + elements, read_past_words<Word>);
-        for (uint32_t r = 0, start = entries; r < placed; ++r) {
-            const uint32_t end = words_[r];
-            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words_.from(start), end - start, shift_))
-                return false;
-            start = end;
-        }
+        if (placed_hold_equal_pair(placed, entries, elements)) return false;
         words_.move_to_front(placed, kept);
         std::memmove(words_.from(kept).storage(), counts.storage(), sizeof(Level) * window);
         level.start_with(window);
@@ -535,6 +529,21 @@ private:
         first_ += placed + 1;
         known_ = kept;
         return true;
+    }
+
+    // Whether the entries of the first placed sub-buckets, placed from word `entries` on, elements
+    // of them, hold an equal pair. The vector code reads past the last entries: words that hold
+    // nothing of the call's yet, cleared first.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): sub-buckets, a word and elements
+    bool placed_hold_equal_pair(uint32_t placed, uint32_t entries, uint32_t elements) const
+    {
+        words_.clear(entries + elements, read_past_words<Word>);
+        for (uint32_t r = 0, start = entries; r < placed; ++r) {
+            const uint32_t end = words_[r];
+            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words_.from(start), end - start, shift_)) return true;
+            start = end;
+        }
+        return false;
     }
 
     // The range of the first placed sub-buckets, which hold elements elements, placed by counting
@@ -563,14 +572,7 @@ private:
         const Range range = sub_bucket_values(first_, first_ + placed + window);
         Placing<Scan, Word> set(words_, range, shift_, placed, words_.from(placed), window);
         scan_range(run_, range, elements + window * spread_per_sub_bucket, set);
-        // The vector code reads past the last entries: words that hold nothing of the call's yet.
-        words_.clear(entries + elements, read_past_words<Word>);
-        for (uint32_t r = 0, start = entries; r < placed; ++r) {
-            const uint32_t end = words_[r];
-            if (end - start >= 2 && entries_hold_equal_pair<Scan>(words_.from(start), end - start, shift_))
-                return false;
-            start = end;
-        }
+        if (placed_hold_equal_pair(placed, entries, elements)) return false;
         words_.move_to_front(placed, kept + window);
         first_ += placed;
         known_ = kept + window;

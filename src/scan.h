@@ -103,6 +103,15 @@ uint32_t keep_in_range(int32_t* to, int32_t x, uint32_t lo, uint32_t span)
     return in_range(x, lo, span) ? 1U : 0U;
 }
 
+// Packs those of the count elements from p that lie in range at to, without a branch; returns how
+// many: the scalar pack of the scans that have no vector compress.
+uint32_t pack_in_range(int32_t* to, const int32_t* p, int32_t count, uint32_t lo, uint32_t span)
+{
+    uint32_t n = 0;
+    for (int32_t k = 0; k < count; ++k) n += keep_in_range(to + n, p[k], lo, span);
+    return n;
+}
+
 // A batch parted by the sub-bucket of each element, from a range's first value lo: into the offsets
 // (from lo) of those in the range's first placed sub-buckets, and into the numbers, less placed,
 // of the sub-buckets of those in the window of window sub-buckets that follows. Each part has room
@@ -162,7 +171,7 @@ struct Batch {
     template <typename Set>
     bool finish(const int32_t* rest, int32_t left, Range range, uint32_t n, Set& set)
     {
-        for (int32_t k = 0; k < left; ++k) n += keep_in_range(x + n, rest[k], range.lo, range.span);
+        n += pack_in_range(x + n, rest, left, range.lo, range.span);
         count_handed_over(n);
         return set.insert(x, n);
     }

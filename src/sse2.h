@@ -231,9 +231,7 @@ struct sse2_pieces {
 
     static uint32_t pack(int32_t* to, const int32_t* p, const Lanes& lanes)
     {
-        uint32_t n = 0;
-        for (int32_t k = 0; k < group; ++k) n += keep_in_range(to + n, p[k], lanes.lo, lanes.span);
-        return n;
+        return pack_in_range(to, p, group, lanes.lo, lanes.span);
     }
 
     // The lanes outside the range, ANDed together, take one mask instead of four.
