@@ -107,7 +107,6 @@ public:
         for (uint32_t k = count / 2; k-- > 0;) sift_down(k);
     }
 
-    bool empty() const { return size_ == 0; }
     Stretch& least() { return stretch_[heap_[0]]; }
     int32_t head(uint32_t k) const { return b_[stretch_[heap_[k]].next]; }
     bool has_second() const { return size_ > 1; }
@@ -115,10 +114,11 @@ public:
     int32_t second() const { return size_ > 2 && head(2) < head(1) ? head(2) : head(1); }
 
     // After the least stretch's cursor moved on: it goes down the heap, or out where it is done.
+    // Called while there is a second, so one is always left.
     void least_moved()
     {
         if (least().next == least().last) heap_[0] = heap_[--size_];
-        if (size_ != 0) sift_down(0);
+        sift_down(0);
     }
 
 private:
@@ -181,10 +181,9 @@ Presorted merge_stretches(const int32_t* b, int32_t m, Stretches& stretches)
     Heads heads(b, stretches.all(), stretches.count());
     auto left = static_cast<uint32_t>(m);
     uint32_t steps = 0;
-    while (!heads.empty()) {
+    while (heads.has_second()) {
         Stretch& least = heads.least();
         const int32_t head = b[least.next];
-        if (!heads.has_second()) return {Presorted::Answer::distinct};
         const int32_t second = heads.second();
         if (head == second) return {Presorted::Answer::equal_pair};
         // Steps that take few elements each, among many stretches, cost more than checking the
@@ -197,6 +196,7 @@ Presorted merge_stretches(const int32_t* b, int32_t m, Stretches& stretches)
         left -= taken;
         heads.least_moved();
     }
+    // What one stretch has left lies above everything taken, and its neighbours differ.
     return {Presorted::Answer::distinct};
 }
 
