@@ -63,14 +63,16 @@ int32_t stretch_end(const int32_t* b, int32_t i, int32_t m, Before before)
 // stretch; an equal pair of neighbours ends the search.
 class Stretches {
 public:
-    // Finds at most most_stretches stretches; false where the run has more.
+    // Finds at most most_stretches stretches, and at most one per shortest_mean_stretch elements;
+    // false where the run has more.
     bool find(const int32_t* b, int32_t m)
     {
         const auto rising = [](int32_t x, int32_t y) { return x < y; };
         const auto falling = [](int32_t x, int32_t y) { return x > y; };
+        const uint32_t most = std::max(1U, std::min(most_stretches, static_cast<uint32_t>(m) / shortest_mean_stretch));
         int32_t i = 0;
         while (i < m) {
-            if (count_ == most_stretches) return false;
+            if (count_ == most) return false;
             const int32_t first = i;
             if (i + 1 < m && b[i] > b[i + 1]) {
                 i = stretch_end(b, i, m, falling);

@@ -40,8 +40,11 @@ constexpr uint32_t spread_per_sub_bucket = 16;
 // A sub-bucket's entries are compared pair by pair up to this many; more are parted by their top
 // bits first.
 constexpr uint32_t pairs_up_to = 32;
-// A run of at most this many rising and falling stretches is merged stretch by stretch.
+// A run of at most this many rising and falling stretches is merged stretch by stretch, where they
+// hold at least shortest_mean_stretch elements each on average: a random order's stretches hold
+// about 2.5, and shorter ones cost the merge's searches more than a pass over the run saves.
 constexpr uint32_t most_stretches = 256;
+constexpr uint32_t shortest_mean_stretch = 32;
 #else
 constexpr int32_t ranges_from_avx512 = 20;
 constexpr int32_t ranges_from_avx2 = 20;
@@ -53,6 +56,7 @@ constexpr uint32_t scratch_bytes = 512;
 constexpr uint32_t spread_per_sub_bucket = 4;
 constexpr uint32_t pairs_up_to = 4;
 constexpr uint32_t most_stretches = 16;
+constexpr uint32_t shortest_mean_stretch = 2;
 #endif
 
 // The block code needs at least 16 elements, and the front is compared before any range.

@@ -10,7 +10,7 @@
 //   - ordered_attacks: those counts met in the order that made the work of a scan depend on it:
 //     falling, and falling or rising in shuffled chunks.
 //   - presorted_patterns: runs that are sorted but for a few elements, or made of a few sorted
-//     stretches, which the merge of stretches takes.
+//     stretches, which the merge of stretches takes, also where they interleave finely.
 #pragma once
 
 #include <algorithm>
@@ -236,6 +236,18 @@ inline const std::vector<Pattern>& presorted_patterns()
         {"two sorted halves", [](std::size_t n) { return sorted_batches(n, 2, false, 44); }},
         {"256 sorted batches", [](std::size_t n) { return sorted_batches(n, 256, false, 45); }},
         {"64 batches rising and falling in turn", [](std::size_t n) { return sorted_batches(n, 64, true, 46); }},
+        {"the most stretches that are merged, interleaved",
+         [](std::size_t n) {
+             // Stretch j holds the values of ranks j, j + stretches, ...: each step of the merge
+             // takes one element, so it stops and checks the rest over the stretches.
+             const std::vector<std::int32_t> sorted = sorted_but_for_swaps(n, 0, 48);
+             const std::size_t stretches = std::clamp<std::size_t>(n / shortest_mean_stretch, 2, most_stretches);
+             std::vector<std::int32_t> run;
+             run.reserve(n);
+             for (std::size_t j = 0; j < stretches; ++j)
+                 for (std::size_t k = j; k < n; k += stretches) run.push_back(sorted[k]);
+             return run;
+         }},
         {"falling in sorted chunks",
          [](std::size_t n) {
              // Chunks of rising values, each below the one before.
