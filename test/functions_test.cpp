@@ -513,15 +513,12 @@ TEST(Functions, SubBucketsFullOfValues)
     check_with_twins_among(run, {&full, &in_a_row, &over_half});
 }
 
-// Values spread over all of int32_t at the two lengths either side of where the scratch changes
-// from 32-bit words to 16-bit ones (found from the rule itself), distinct and with an equal pair
-// far apart, so that a crossover that moved in the engine alone, or either word size at its edge,
-// would show.
-TEST(Functions, EitherSideOfTheWordSizeChange)
+// The shortest run of values spread over all of int32_t that takes 16-bit words, by a binary search
+// on the rule itself.
+std::uint32_t first_length_with_16_bit_words()
 {
     std::uint32_t low = 1;
     std::uint32_t high = std::uint32_t{1} << 31;
-    ASSERT_TRUE(takes_16_bit_words(0xFFFF'FFFFU, high));
     while (low < high) {
         const std::uint32_t middle = low + (high - low) / 2;
         if (takes_16_bit_words(0xFFFF'FFFFU, middle))
@@ -529,23 +526,39 @@ TEST(Functions, EitherSideOfTheWordSizeChange)
         else
             low = middle + 1;
     }
-    const std::size_t first_sixteen = low;
+    return low;
+}
+
+// Values spread over all of int32_t, from the least int32_t to the greatest, distinct and with an
+// equal pair at a few ranks far apart.
+void check_spread_with_twins(std::size_t length)
+{
+    std::vector<std::int32_t> run = sparse_run(length, 41);
+    std::sort(run.begin(), run.end());
+    run.front() = std::numeric_limits<std::int32_t>::min();
+    run.back() = std::numeric_limits<std::int32_t>::max();
+    run = shuffled(run, 42);
+    EXPECT_TRUE(erinevad(run.data(), static_cast<std::int32_t>(run.size())));
+    const std::vector<std::size_t> by_value = positions_by_value(run);
+    for (const std::size_t rank : {std::size_t{1}, length / 2, length - 2}) {
+        std::vector<std::int32_t> twins = run;
+        twins[by_value[rank]] = twins[by_value[rank + 1]];
+        EXPECT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size()))) << "rank " << rank;
+    }
+}
+
+// The two lengths either side of where the scratch changes from 32-bit words to 16-bit ones (found
+// from the rule itself), so that a crossover that moved in the engine alone, or either word size
+// at its edge, would show.
+TEST(Functions, EitherSideOfTheWordSizeChange)
+{
+    ASSERT_TRUE(takes_16_bit_words(0xFFFF'FFFFU, std::uint32_t{1} << 31));
+    const std::size_t first_sixteen = first_length_with_16_bit_words();
     if (first_sixteen > longest_run) GTEST_SKIP() << "this build takes too long over " << first_sixteen << " elements";
     for (const std::size_t length : {first_sixteen - 1, first_sixteen}) {
-        std::vector<std::int32_t> run = sparse_run(length, 41);
-        std::sort(run.begin(), run.end());
-        run.front() = std::numeric_limits<std::int32_t>::min();
-        run.back() = std::numeric_limits<std::int32_t>::max();
-        run = shuffled(run, 42);
         SCOPED_TRACE(std::to_string(length) + " elements");
         ASSERT_EQ(takes_16_bit_words(0xFFFF'FFFFU, static_cast<std::uint32_t>(length)), length == first_sixteen);
-        EXPECT_TRUE(erinevad(run.data(), static_cast<std::int32_t>(run.size())));
-        const std::vector<std::size_t> by_value = positions_by_value(run);
-        for (const std::size_t rank : {std::size_t{1}, length / 2, length - 2}) {
-            std::vector<std::int32_t> twins = run;
-            twins[by_value[rank]] = twins[by_value[rank + 1]];
-            EXPECT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size()))) << "rank " << rank;
-        }
+        check_spread_with_twins(length);
     }
 }
 
