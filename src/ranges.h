@@ -657,9 +657,10 @@ template <typename Scan>
 }
 
 // For runs of at least front_pairs elements. A run of few rising and falling stretches is merged;
-// any other is checked by its values.
+// any other is checked by its values. Out of line, so that erinevad on a short run, which only
+// chooses its code and jumps to it, sets up no frame for this one.
 template <typename Scan, bool (*compare_pairs)(const int32_t*, int32_t)>
-bool long_run_distinct(const int32_t* b, int32_t m)
+[[gnu::noinline]] bool long_run_distinct(const int32_t* b, int32_t m)
 {
     start_counting_scans();
     if (!compare_pairs(b, front_pairs)) return false;
