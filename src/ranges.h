@@ -271,12 +271,9 @@ private:
 using PartEnds = uint16_t[parts_per_level];
 
 // Parts n entries in place by their digit of part_bits bits from digit_shift, as a radix sort's
-// pass, and writes where each part ends to end. One pass counts. Then rounds over the entries not
-// yet in their part send each where its part's next entry goes, taking the entry found there in
-// its place for a later round: the sends are independent of each other, so they overlap, where a
-// cycle's moves wait each for the one before. About two thirds of the entries go home in each
-// round; once a round sends too few to pay for its visit of every part, the last few follow their
-// cycles. The cursors live in this frame alone, which is gone before the parts are checked.
+// pass: one pass counts, one moves each entry along a cycle until it meets its part. Where each
+// part ends goes to end. The cursors live in this frame alone, which is gone before the parts are
+// checked.
 template <typename Word>
 [[gnu::noinline]] void part_by_digit(Words<Word> entries, uint32_t n, int digit_shift, PartEnds& end)
 {
@@ -287,20 +284,6 @@ template <typename Word>
         at += next[d];
         end[d] = static_cast<uint16_t>(at);
         next[d] = static_cast<uint16_t>(at - next[d]);
-    }
-    for (uint32_t sent = n; sent >= parts_per_level / rounds_while_sending_share;) {
-        sent = 0;
-        for (uint32_t d = 0; d < parts_per_level; ++d) {
-            const uint32_t stop = end[d];
-            uint32_t at = next[d];
-            sent += stop - at;
-            for (; at < stop; ++at) {
-                const Word entry = entries[at];
-                const uint32_t slot = next[digit(entry)]++;
-                entries.set(at, entries[slot]);
-                entries.set(slot, entry);
-            }
-        }
     }
     for (uint32_t d = 0; d < parts_per_level; ++d)
         while (next[d] < end[d]) {

@@ -80,9 +80,6 @@ constexpr uint32_t merge_elements_per_step = 8;
 // A crowded sub-bucket's entries are parted by this many bits at a time, into 2^bits parts.
 constexpr int part_bits = 8;
 constexpr uint32_t parts_per_level = uint32_t{1} << part_bits;
-// Parting sends entries home in rounds over every part while a round sends at least
-// parts_per_level / rounds_while_sending_share of them; the rest follow their cycles.
-constexpr uint32_t rounds_while_sending_share = 8;
 
 // A scan reads its run in groups of lanes (16 to 64 elements, by instruction set). Where it expects
 // more than a group's share of its m elements in range, 1 / dense_share of them, it packs every
