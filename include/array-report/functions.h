@@ -35,17 +35,17 @@ ARRAY_REPORT_NODISCARD std::int32_t summa(const std::int32_t* a, std::int32_t n)
 ARRAY_REPORT_NODISCARD std::int32_t korrutis(const std::int32_t* a, std::int32_t n) noexcept;
 
 // Whether no two of b[0] up to b[m - 1] are equal; true for an empty run. Runs of up to a few
-// hundred elements compare pairs. Longer ones made of at most 256 rising and falling stretches
-// (sorted, sorted but for a few elements, sorted batches one after another) are merged stretch by
-// stretch: about one pass over the run where the stretches interleave little, and m steps of a
-// logarithm of the stretches at most. Any other long run is checked range of values by range in a
-// 16 KiB scratch, each range one pass over the run: values spread over all of int32_t take passes
-// in proportion to their length, so that the time grows as its square, and past a few million such
-// values a sorted copy is faster. Whatever the values and their order, a long run takes at most 2
-// times the passes of spread values of the same length, plus 4, and hands its sets at most 2 times
-// as many elements, plus 2 for each of its own, as a build that counts them measures. A call of
-// erinevad takes at most 22 KiB of stack in all (32 KiB built without optimization), 16 KiB of it
-// its scratch.
+// hundred elements compare pairs. Longer ones made of at most 256 rising and falling stretches, of
+// 32 elements each on average at least (sorted, sorted but for a few elements, sorted batches one
+// after another), are merged stretch by stretch: about one pass over the run where the stretches
+// interleave little, and m steps of a logarithm of the stretches at most. Any other long run is
+// checked range of values by range in a 16 KiB scratch, each range one pass over the run: values
+// spread over all of int32_t take passes in proportion to their length, so that the time grows as
+// its square, and past a few million such values a sorted copy is faster. Whatever the values and
+// their order, a long run takes at most 2 times the passes of spread values of the same length,
+// plus 4, and hands its sets at most 2 times as many elements, plus 2 for each of its own, as a
+// build that counts them measures. A call of erinevad takes at most 22 KiB of stack in all (32 KiB
+// built without optimization), 16 KiB of it its scratch.
 ARRAY_REPORT_NODISCARD bool erinevad(const std::int32_t* b, std::int32_t m) noexcept;
 
 #endif
