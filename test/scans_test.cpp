@@ -126,7 +126,7 @@ std::vector<std::int32_t> run_of(const Drawn& drawn, std::size_t length, std::ui
     const std::uint64_t width = std::uint64_t{1} << shift;
     std::vector<std::int32_t> run{runs::value_at(lo), runs::value_at(static_cast<std::uint32_t>(lo + span - 1))};
     for (std::uint64_t s = 1; s + 1 < (span >> shift) && run.size() < length; ++s) {
-        const runs::Share share = drawn.shares[(s - 1) % drawn.shares.size()];
+        const runs::Share share = drawn.shares[static_cast<std::size_t>((s - 1) % drawn.shares.size())];
         const double wanted = std::max(share.of_room * room + share.plus, 0.0);
         const auto most = static_cast<double>(std::min<std::uint64_t>(width - 2, length - run.size()));
         const auto in = static_cast<std::uint64_t>(std::min(wanted, most));
