@@ -69,7 +69,7 @@ public:
     {
         const auto rising = [](int32_t x, int32_t y) { return x < y; };
         const auto falling = [](int32_t x, int32_t y) { return x > y; };
-        const uint32_t most = std::max(1U, std::min(most_stretches, static_cast<uint32_t>(m) / shortest_mean_stretch));
+        const uint32_t most = std::min(most_stretches, static_cast<uint32_t>(m) / shortest_mean_stretch);
         int32_t i = 0;
         while (i < m) {
             if (count_ == most) return false;

@@ -300,9 +300,9 @@ template <typename Word>
 // Whether two of n >= 2 entries that differ only in their low `bits` bits are equal: pair by pair
 // where they are few, in the scan's own code. More are parted in place by their top digit, and
 // each part is checked on the bits below: a crowded sub-bucket costs two passes over its entries
-// for each digit at most, never a sort. Digits of 8 bits take a crowded sub-bucket of a few
-// thousand entries apart in one level, where 4 bits took two, at half the cost; the parts' ends
-// in 16-bit words keep the four levels of 32-bit entries within about 2 KiB of stack. Entries that
+// for each digit at most, never a sort. Digits of 8 bits part a crowded sub-bucket of a few
+// thousand entries in one level; the parts' ends in 16-bit words keep the four levels of 32-bit
+// entries within about 2 KiB of stack. Entries that
 // differ in no bit are equal, as n > 2^0 says.
 template <typename Scan, typename Word>
 bool entries_hold_equal_pair(Words<Word> entries, uint32_t n, int bits)
@@ -518,9 +518,10 @@ private:
         const uint32_t window =
             static_cast<uint32_t>(min<uint64_t>(room_ * per_word / per_level_word - counts_at, level.sub_buckets()));
         const Words<Level> counts(words_.storage() + counts_at * per_level_word);
-        PlacingThenCounting<Word, Level> set(words_, sub_bucket_values(first_, first_ + placed + 1), shift_, placed,
-                                             counts, heavy_values.lo, level.shift(), window);
-        scan_range(run_, sub_bucket_values(first_, first_ + placed + 1), elements + heavy, set);
+        const Range range = sub_bucket_values(first_, first_ + placed + 1);
+        PlacingThenCounting<Word, Level> set(words_, range, shift_, placed, counts, heavy_values.lo, level.shift(),
+                                             window);
+        scan_range(run_, range, elements + heavy, set);
         if (placed_hold_equal_pair(placed, entries, elements)) return false;
         words_.move_to_front(placed, kept);
         std::memmove(words_.from(kept).storage(), counts.storage(), sizeof(Level) * window);
@@ -553,15 +554,15 @@ private:
     {
         const uint32_t free = room_ - placed - elements;
         const uint32_t kept = keep ? min(known_ - placed, free) : 0;
+        if (keep) note_dropped(placed + kept);
         // Sub-buckets of one element at most hold no equal pair: with nothing to count, no scan.
         if (keep && most_in_one(placed) <= 1) {
-            keep_known(placed, kept);
+            words_.move_to_front(placed, kept);
             first_ += placed;
             known_ = kept;
             return true;
         }
         const uint32_t window = keep ? 0 : window_from(first_ + placed, free, placed);
-        if (keep) note_dropped(placed + kept);
         // Each sub-bucket's entries start where the ones before it end.
         const uint32_t entries = placed + kept + window;
         for (uint32_t r = 0, at = entries; r < placed; ++r) {
@@ -587,7 +588,7 @@ private:
     uint64_t sub_buckets_;
     uint64_t first_ = 0;
     uint32_t known_ = 0;
-    // Where the next window ends at the latest (see keep_known).
+    // Where the next window ends at the latest (see note_dropped).
     uint64_t window_end_ = 0;
 };
 

@@ -13,8 +13,9 @@
 //   bool has_equal_pair(Words<Word> e, uint32_t n)     whether two of 2 <= n <= 32 entries are
 //                                                       equal, for 16-bit and 32-bit words
 // and a set one member function, bool insert(const int32_t* x, uint32_t n), which takes n elements
-// and returns true once it knows the answer. each_in_range is scan_groups over the instruction
-// set's pieces (below); a scan's other three functions are its own.
+// and returns true once it knows the answer. An instruction set's each_in_range is scan_groups over
+// its pieces (below), and its other three functions are its own; the scan over a presorted run's
+// stretches (presorted.h) finds its elements by search and borrows the rest from its base.
 #pragma once
 
 #include <algorithm>
@@ -187,7 +188,7 @@ struct Batch {
 // Where many elements are expected in range, every group is packed. Where few are, most groups
 // hold none: a first loop notes the groups that hold any, without a branch, and only those are
 // kept. Each scan's each_in_range, compiled for its instruction set, takes it and its pieces in
-// whole (flatten).
+// whole where the build optimizes (ARRAY_REPORT_WHOLE, cpu.h).
 template <typename Pieces, typename Set>
 bool scan_groups(const int32_t* b, int32_t m, Range range, uint32_t expected, Set& set)
 {
