@@ -14,7 +14,10 @@
 // does not fit (a heavy one), or that holds more than half the room and whose bitmap takes fewer
 // words than its entries would (a big one), is checked as a bitmap; where it is too wide for a
 // bitmap, it becomes a level of its own, in 16-bit words where its sub-buckets are narrow enough,
-// and the range before it is placed in that level's first scan. The words of the scratch are 16
+// and the range before it is placed in that level's first scan. So does one too wide for a bitmap
+// that holds more than half the room (a crowded one) where a range stops before it: its entries
+// would fill a range alone, and could only be checked by parting them first, a chain of dependent
+// loads, where the level's one scan places them into sub-buckets of a few. The words of the scratch are 16
 // bits where sub-buckets are at most 2^16 values wide, which holds twice the entries, and 32 bits
 // elsewhere.
 //
@@ -47,9 +50,10 @@
 // and the step after it. So the steps pair up into pairs of weight R, but at most for one step of
 // each stretch between such light pairs: a level costs at most 3 + 2(2N + c) / R scans, its first
 // count and its last step among them, and about twice the scans of spread values of its length.
-// Each heavy sub-bucket that becomes a level of its own (in 32-bit words only, so in runs of fewer
-// than about 10^5 elements spread over int32_t) holds at least R - 1 elements and costs its own
-// level's scans, in a room at least three quarters of R, and twice that in 16-bit words.
+// Each heavy or crowded sub-bucket that becomes a level of its own (in 32-bit words only, so in
+// runs of fewer than about 10^5 elements spread over int32_t) holds more than R / 2 elements and
+// costs its own level's scans, in a room at least three quarters of R, and twice that in 16-bit
+// words; the range before a crowded one costs none, as before a heavy one.
 // test/scan_count.h adds the bound up; the counting test holds every input to it, and in the
 // scratch as shipped to the header's figures against spread values.
 //
@@ -140,6 +144,27 @@ Word counted_once_more(Word count)
         return static_cast<Word>(count + 1);
 }
 
+// Adds one to the count of each of n sub-buckets.
+template <typename Word>
+void count_each(Words<Word> counts, const uint32_t* sub_buckets, uint32_t n)
+{
+    for (uint32_t k = 0; k < n; ++k) counts.set(sub_buckets[k], counted_once_more(counts[sub_buckets[k]]));
+}
+
+// Places each of n offsets as an entry of its sub-bucket of 2^shift values: word r of sub-bucket r
+// says where its next entry goes.
+template <typename Word>
+void place_each(Words<Word> words, int shift, const uint32_t* offsets, uint32_t n)
+{
+    const uint32_t entry_mask = static_cast<uint32_t>((uint64_t{1} << shift) - 1);
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t r = offsets[k] >> shift;
+        const Word at = words[r];
+        words.set(r, static_cast<Word>(at + 1));
+        words.set(at, static_cast<Word>(offsets[k] & entry_mask));
+    }
+}
+
 // The values of sub-buckets from first up to end (not included), as a span from first's lowest.
 uint32_t span_of_sub_buckets(uint32_t span, int shift, uint64_t first, uint64_t end)
 {
@@ -170,14 +195,8 @@ public:
         uint32_t into_range[batch_room + parts_slack];
         uint32_t into_window[batch_room + parts_slack];
         const auto [to_place, to_count] = Scan::split(x, n, {lo_, shift, placed_, window_}, {into_range, into_window});
-        for (uint32_t k = 0; k < to_count; ++k) counts.set(into_window[k], counted_once_more(counts[into_window[k]]));
-        const uint32_t entry_mask = static_cast<uint32_t>((uint64_t{1} << shift) - 1);
-        for (uint32_t k = 0; k < to_place; ++k) {
-            const uint32_t r = into_range[k] >> shift;
-            const Word at = words[r];
-            words.set(r, static_cast<Word>(at + 1));
-            words.set(at, static_cast<Word>(into_range[k] & entry_mask));
-        }
+        count_each(counts, into_window, to_count);
+        place_each(words, shift, into_range, to_place);
         return false;
     }
 
@@ -225,47 +244,76 @@ private:
     Words<Word> counts_;
 };
 
-// The scan of a range followed by a heavy sub-bucket that becomes a level of its own: the range's
-// elements placed as Placing places them, and the heavy sub-bucket's counted by the level's
+// The scan of a range followed by a heavy or crowded sub-bucket that becomes a level of its own:
+// the range's elements placed as Placing places them, and the sub-bucket's counted by the level's
 // sub-buckets, of 2^level_shift values from level_lo, in the first window of them.
 template <typename Word, typename Level>
 class PlacingThenCounting {
 public:
-    PlacingThenCounting(Words<Word> words, Range range, int shift, uint32_t placed, Words<Level> counts,
-                        uint32_t level_lo, int level_shift, uint32_t window)
-        : words_(words), counts_(counts), lo_(range.lo), shift_(shift), placed_(placed), level_lo_(level_lo),
-          level_shift_(level_shift), window_(window)
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the range's shift and the level's
+    PlacingThenCounting(Words<Word> words, Range range, int shift, Words<Level> counts, uint32_t level_lo,
+                        int level_shift, uint32_t window, bool mixed)
+        : words_(words), counts_(counts), lo_(range.lo), shift_(shift), level_from_(level_lo - range.lo),
+          level_shift_(level_shift), mixed_(mixed),
+          // The range's offsets lie below level_from_, so that less it they wrap round past any
+          // window of the level, which the range of the scan ends.
+          window_span_(
+              static_cast<uint32_t>(min<uint64_t>(uint64_t{window} << level_shift, (uint64_t{1} << 32) - level_from_)))
     {
         counts.clear(0, window);
     }
 
     bool insert(const int32_t* x, uint32_t n)
     {
+        if (mixed_) return insert_parted(x, n);
+        // Beside a level that holds nearly all the elements, a branch for each is foreseen.
         const uint32_t entry_mask = static_cast<uint32_t>((uint64_t{1} << shift_) - 1);
         for (uint32_t k = 0; k < n; ++k) {
             const uint32_t offset = ordered(x[k]) - lo_;
-            const uint32_t r = offset >> shift_;
-            if (r < placed_) {
+            const uint32_t level_offset = offset - level_from_;
+            if (offset < level_from_) {
+                const uint32_t r = offset >> shift_;
                 const Word at = words_[r];
                 words_.set(r, static_cast<Word>(at + 1));
                 words_.set(at, static_cast<Word>(offset & entry_mask));
-            } else {
-                const uint32_t s = (ordered(x[k]) - level_lo_) >> level_shift_;
-                if (s < window_) counts_.set(s, counted_once_more(counts_[s]));
+            } else if (level_offset < window_span_) {
+                const uint32_t s = level_offset >> level_shift_;
+                counts_.set(s, counted_once_more(counts_[s]));
             }
         }
         return false;
     }
 
 private:
+    // Where the range holds a fair share of the elements, the two kinds come mixed and a branch for
+    // each would mispredict: the batch is parted first, without one.
+    bool insert_parted(const int32_t* x, uint32_t n)
+    {
+        uint32_t into_range[batch_room];
+        uint32_t into_level[batch_room];
+        uint32_t to_place = 0;
+        uint32_t to_count = 0;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t offset = ordered(x[k]) - lo_;
+            const uint32_t level_offset = offset - level_from_;
+            into_range[to_place] = offset;
+            into_level[to_count] = level_offset >> level_shift_;
+            to_place += offset < level_from_ ? 1 : 0;
+            to_count += level_offset < window_span_ ? 1 : 0;
+        }
+        count_each(counts_, into_level, to_count);
+        place_each(words_, shift_, into_range, to_place);
+        return false;
+    }
+
     Words<Word> words_;
     Words<Level> counts_;
     uint32_t lo_;
     int shift_;
-    uint32_t placed_;
-    uint32_t level_lo_;
+    uint32_t level_from_;
     int level_shift_;
-    uint32_t window_;
+    bool mixed_;
+    uint32_t window_span_;
 };
 
 using PartEnds = uint16_t[parts_per_level];
@@ -383,11 +431,13 @@ private:
         return count > room_ / 2 && bitmap <= room_ - room_ / window_share && count > bitmap;
     }
 
-    // Whether the known sub-bucket first_ + r is too heavy for a range and too wide for a bitmap.
+    // Whether the known sub-bucket first_ + r, which the range before it could not take, is too
+    // wide for a bitmap and too heavy for a range, or crowded: more than half the room, whose
+    // entries a range would have to part before checking them.
     bool needs_level(uint32_t r) const
     {
         const uint32_t bitmap = BitmapAndWindow<Word>::bitmap_words(sub_bucket_values(first_ + r, first_ + r + 1).span);
-        return 2 + uint32_t{words_[r]} > room_ && bitmap > room_ - room_ / window_share;
+        return uint32_t{words_[r]} > room_ / 2 && bitmap > room_ - room_ / window_share;
     }
 
     // The most elements of any of the first placed sub-buckets.
@@ -480,8 +530,8 @@ private:
         return sub_buckets_distinct(run_, Words<uint32_t>(storage), free_halves / 2, values, count);
     }
 
-    // The range of the first placed sub-buckets, and the heavy sub-bucket after it as a level of
-    // its own, whose first window the same scan counts: a light range before a heavy sub-bucket
+    // The range of the first placed sub-buckets, and the heavy or crowded sub-bucket after it as a
+    // level of its own, whose first window the same scan counts: a range before such a sub-bucket
     // costs no scan of its own.
     bool range_then_level(uint32_t placed, uint32_t elements)
     {
@@ -519,8 +569,8 @@ private:
             static_cast<uint32_t>(min<uint64_t>(room_ * per_word / per_level_word - counts_at, level.sub_buckets()));
         const Words<Level> counts(words_.storage() + counts_at * per_level_word);
         const Range range = sub_bucket_values(first_, first_ + placed + 1);
-        PlacingThenCounting<Word, Level> set(words_, range, shift_, placed, counts, heavy_values.lo, level.shift(),
-                                             window);
+        PlacingThenCounting<Word, Level> set(words_, range, shift_, counts, heavy_values.lo, level.shift(), window,
+                                             uint64_t{mixed_share} * elements > heavy);
         scan_range(run_, range, elements + heavy, set);
         if (placed_hold_equal_pair(placed, entries, elements)) return false;
         words_.move_to_front(placed, kept);

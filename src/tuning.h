@@ -116,6 +116,11 @@ constexpr uint32_t room_words = scratch_words<Word> - read_past_words<Word>;
 template <typename Word>
 constexpr int widest_shift = 8 * sizeof(Word) == 16 ? 16 : 31;
 
+// A range's scan that also counts a level's first window parts each batch without a branch where
+// the range holds more than 1 / (mixed_share + 1) of the elements handed over: fewer, and a branch
+// for each element is foreseen and costs less.
+constexpr uint32_t mixed_share = 8;
+
 // The counts that a scan found beyond its range are kept for the next, instead of being counted
 // again, where they hold more than 1 / kept_share of the room in elements.
 constexpr uint32_t kept_share = 8;

@@ -576,6 +576,26 @@ TEST(Functions, Attacks)
     }
 }
 
+// The attacks at a length that takes 32-bit words, where a sub-bucket of more than half the room
+// that stops a range becomes a level of its own, counted in that range's scan: an equal pair in
+// each sixteenth of their values in turn, so that the ranges placed beside such levels, the levels
+// and the sub-buckets parted in place each hold one.
+TEST(Functions, AttacksInThirtyTwoBitWords)
+{
+    const std::size_t length = std::min<std::size_t>(longest_run, first_length_with_16_bit_words() / 2);
+    for (const runs::Pattern& pattern : runs::attack_patterns()) {
+        const std::vector<std::int32_t> run = pattern.make(length);
+        SCOPED_TRACE(pattern.name);
+        ASSERT_TRUE(erinevad(run.data(), static_cast<std::int32_t>(run.size())));
+        const std::vector<std::size_t> by_value = positions_by_value(run);
+        for (std::size_t rank = 1; rank + 1 < run.size(); rank += run.size() / 16) {
+            std::vector<std::int32_t> twins = run;
+            twins[by_value[rank]] = twins[by_value[rank + 1]];
+            EXPECT_FALSE(erinevad(twins.data(), static_cast<std::int32_t>(twins.size()))) << "rank " << rank;
+        }
+    }
+}
+
 #ifdef ARRAY_REPORT_FORCED_PATH
 // A forced path runs the code it forces, or the widest this CPU has if that is narrower.
 TEST(Functions, RunsTheForcedPath)
