@@ -64,10 +64,17 @@ struct portable_pieces {
     static constexpr int32_t group = 32;
     static constexpr uint32_t dense_share = dense_share_portable;
 
+    // Less lo, an element is its offset in the range with the sign bit flipped, so that one signed
+    // comparison with limit orders offsets as unsigned ones: vector units without an unsigned
+    // comparison then need no more.
     struct Lanes {
-        explicit Lanes(Range range) : lo(range.lo), span(range.span) {}
+        explicit Lanes(Range range) : lo(range.lo), span(range.span), limit(static_cast<int32_t>(range.span ^ sign_bit))
+        {
+        }
+        bool inside(int32_t x) const { return static_cast<int32_t>(static_cast<uint32_t>(x) - lo) <= limit; }
         uint32_t lo;
         uint32_t span;
+        int32_t limit;
     };
 
     static uint32_t pack(int32_t* to, const int32_t* p, const Lanes& lanes)
@@ -75,11 +82,13 @@ struct portable_pieces {
         return pack_in_range(to, p, group, lanes.lo, lanes.span);
     }
 
+    // Each element's comparison taken as a mask of all bits or none, and the masks of the lanes
+    // outside ANDed together: one instruction a vector more than the comparison.
     static bool any_inside(const int32_t* p, const Lanes& lanes)
     {
-        uint32_t any = 0;
-        for (int32_t k = 0; k < group; ++k) any |= in_range(p[k], lanes.lo, lanes.span) ? 1U : 0U;
-        return any != 0;
+        uint32_t all_outside = ~0U;
+        for (int32_t k = 0; k < group; ++k) all_outside &= lanes.inside(p[k]) ? 0U : ~0U;
+        return all_outside == 0;
     }
 
     // Bit k set where p[k] of the group is in range: a flag a byte, in a loop that compilers
@@ -88,7 +97,7 @@ struct portable_pieces {
     static uint32_t inside_bits(const int32_t* p, const Lanes& lanes)
     {
         std::uint8_t flags[group];
-        for (int32_t k = 0; k < group; ++k) flags[k] = in_range(p[k], lanes.lo, lanes.span) ? 1 : 0;
+        for (int32_t k = 0; k < group; ++k) flags[k] = lanes.inside(p[k]) ? 1 : 0;
         uint32_t bits = 0;
         for (uint32_t j = 0; j < 4; ++j) {
             uint64_t eight = 0;
