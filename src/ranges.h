@@ -14,12 +14,12 @@
 // does not fit (a heavy one), or that holds more than half the room and whose bitmap takes fewer
 // words than its entries would (a big one), is checked as a bitmap; where it is too wide for a
 // bitmap, it becomes a level of its own, in 16-bit words where its sub-buckets are narrow enough,
-// and the range before it is placed in that level's first scan. So does one too wide for a bitmap
-// that holds more than half the room (a crowded one) where a range stops before it: its entries
-// would fill a range alone, and could only be checked by parting them first, a chain of dependent
-// loads, where the level's one scan places them into sub-buckets of a few. The words of the scratch are 16
-// bits where sub-buckets are at most 2^16 values wide, which holds twice the entries, and 32 bits
-// elsewhere.
+// and the range before it is placed in that level's first scan. So does a sub-bucket too wide for a
+// bitmap that holds more than half the room (a broad one) where a range stops before it: as a range
+// it would fill the room alone, and its thousands of entries could only be checked by parting them
+// in place first, a chain of dependent loads, where the level's own scan places them into
+// sub-buckets of a few. The words of the scratch are 16 bits where sub-buckets are at most 2^16
+// values wide, which holds twice the entries, and 32 bits elsewhere.
 //
 // The work of a step depends on the counts alone, never on the order in which the scan meets the
 // elements: a window is counted whole, and the counts that a scan found beyond the next range are
@@ -30,7 +30,7 @@
 // heavy sub-bucket; an element is placed once, checked in a bitmap at most once, and counted again
 // only among few, or within a room of elements of a step that dropped it.
 //
-// The most scans of a level of sub-buckets (the run's, or a heavy sub-bucket's), with R the words
+// The most scans of a level of sub-buckets (the run's, or a heavy or broad one's), with R the words
 // of its room, N its sub-buckets and c its elements. A range of k sub-buckets and c' elements
 // weighs 2k + c' words (a word for each sub-bucket, as many for the window it was counted in, and
 // its entries), a bitmap step 2 and the elements of its sub-bucket; the weights of a level add up
@@ -45,15 +45,19 @@
 //     of a big one, more than R / 2, whose window of at least a quarter of the room the second
 //     takes whole or stops in.
 // A pair that weighs less is a range that took every known count and one that stopped early after
-// it, before a big or heavy sub-bucket: the step before it and its first weigh R (the first took a
-// window as long as its room, or the sub-bucket that its step before stopped at), as do its second
-// and the step after it. So the steps pair up into pairs of weight R, but at most for one step of
-// each stretch between such light pairs: a level costs at most 3 + 2(2N + c) / R scans, its first
-// count and its last step among them, and about twice the scans of spread values of its length.
-// Each heavy or crowded sub-bucket that becomes a level of its own (in 32-bit words only, so in
-// runs of fewer than about 10^5 elements spread over int32_t) holds more than R / 2 elements and
-// costs its own level's scans, in a room at least three quarters of R, and twice that in 16-bit
-// words; the range before a crowded one costs none, as before a heavy one.
+// it, before a big, heavy or broad sub-bucket: the step before it and its first weigh R (the first
+// took a window as long as its room, or the sub-bucket that its step before stopped at), as do its
+// second and the step after it. So the steps pair up into pairs of weight R, but at most for one
+// step of each stretch between such light pairs: a level costs at most 3 + 2(2N + c) / R scans, its
+// first count and its last step among them, and about twice the scans of spread values of its
+// length.
+// Each heavy or broad sub-bucket that becomes a level of its own (in 32-bit words only, so in runs
+// of fewer than about 10^5 elements spread over int32_t) holds more than R / 2 elements and costs
+// its own level's scans, in a room at least three quarters of R, and twice that in 16-bit words;
+// the range before a broad one costs none, as before a heavy one. In the shipped scratch such a
+// level takes 16-bit words, whose sub-buckets all fit as bitmaps, so levels go one deep; the tiny
+// test scratch nests them further, in rooms of three quarters of their parents', where
+// test/scan_count.h's doubled count of levels is measured slack rather than argued.
 // test/scan_count.h adds the bound up; the counting test holds every input to it, and in the
 // scratch as shipped to the header's figures against spread values.
 //
@@ -244,7 +248,7 @@ private:
     Words<Word> counts_;
 };
 
-// The scan of a range followed by a heavy or crowded sub-bucket that becomes a level of its own:
+// The scan of a range followed by a heavy or broad sub-bucket that becomes a level of its own:
 // the range's elements placed as Placing places them, and the sub-bucket's counted by the level's
 // sub-buckets, of 2^level_shift values from level_lo, in the first window of them.
 template <typename Word, typename Level>
@@ -255,8 +259,8 @@ public:
                         int level_shift, uint32_t window, bool mixed)
         : words_(words), counts_(counts), lo_(range.lo), shift_(shift), level_from_(level_lo - range.lo),
           level_shift_(level_shift), mixed_(mixed),
-          // The range's offsets lie below level_from_, so that less it they wrap round past any
-          // window of the level, which the range of the scan ends.
+          // Less level_from_, the range's offsets (placed >= 1 sub-buckets below it) wrap round to
+          // 2^32 - level_from_ or more, past any window of the level, which ends the scan's range.
           window_span_(
               static_cast<uint32_t>(min<uint64_t>(uint64_t{window} << level_shift, (uint64_t{1} << 32) - level_from_)))
     {
@@ -432,8 +436,8 @@ private:
     }
 
     // Whether the known sub-bucket first_ + r, which the range before it could not take, is too
-    // wide for a bitmap and too heavy for a range, or crowded: more than half the room, whose
-    // entries a range would have to part before checking them.
+    // wide for a bitmap and too heavy for a range, or broad: more than half the room, whose entries
+    // a range would have to part in place before checking them.
     bool needs_level(uint32_t r) const
     {
         const uint32_t bitmap = BitmapAndWindow<Word>::bitmap_words(sub_bucket_values(first_ + r, first_ + r + 1).span);
@@ -530,28 +534,28 @@ private:
         return sub_buckets_distinct(run_, Words<uint32_t>(storage), free_halves / 2, values, count);
     }
 
-    // The range of the first placed sub-buckets, and the heavy or crowded sub-bucket after it as a
+    // The range of the first placed sub-buckets, and the heavy or broad sub-bucket after it as a
     // level of its own, whose first window the same scan counts: a range before such a sub-bucket
     // costs no scan of its own.
     bool range_then_level(uint32_t placed, uint32_t elements)
     {
-        const uint32_t heavy = words_[placed];
-        const Range heavy_values = sub_bucket_values(first_ + placed, first_ + placed + 1);
-        if (heavy - 1 > heavy_values.span) return false;  // more elements than values
-        if (takes_16_bit_words(heavy_values.span, heavy))
-            return range_then_level_in<uint16_t>(placed, elements, heavy_values, heavy);
-        return range_then_level_in<uint32_t>(placed, elements, heavy_values, heavy);
+        const uint32_t level_count = words_[placed];
+        const Range level_values = sub_bucket_values(first_ + placed, first_ + placed + 1);
+        if (level_count - 1 > level_values.span) return false;  // more elements than values
+        if (takes_16_bit_words(level_values.span, level_count))
+            return range_then_level_in<uint16_t>(placed, elements, level_values, level_count);
+        return range_then_level_in<uint32_t>(placed, elements, level_values, level_count);
     }
 
-    // Kept counts after the heavy sub-bucket, the range's words and entries, then the level's first
+    // Kept counts after the level's sub-bucket, the range's words and entries, then the level's first
     // window; then the kept counts at the front, and the level's counts after them.
     template <typename Level>
-    bool range_then_level_in(uint32_t placed, uint32_t elements, Range heavy_values, uint32_t heavy)
+    bool range_then_level_in(uint32_t placed, uint32_t elements, Range level_values, uint32_t level_count)
     {
         const uint32_t kept = worth_keeping(placed + 1) ? min(known_ - placed - 1, room_ / window_share) : 0;
         const uint32_t entries = placed + kept;
         // The level's first window, after the range's entries and the words that the checks read past
-        // them; in a scratch too small for that, the range goes alone.
+        // them; where the range leaves no room for it, the range goes alone.
         constexpr uint32_t per_word = Words<Word>::halves;
         constexpr uint32_t per_level_word = Words<Level>::halves;
         const uint32_t counts_at = per_word * (entries + elements + read_past_words<Word>) / per_level_word;
@@ -564,14 +568,14 @@ private:
             at += n;
         }
         SubBuckets<Scan, Level> level(run_, Words<Level>(words_.from(kept).storage()),
-                                      (room_ - kept) * per_word / per_level_word, heavy_values, heavy);
+                                      (room_ - kept) * per_word / per_level_word, level_values, level_count);
         const uint32_t window =
             static_cast<uint32_t>(min<uint64_t>(room_ * per_word / per_level_word - counts_at, level.sub_buckets()));
         const Words<Level> counts(words_.storage() + counts_at * per_level_word);
         const Range range = sub_bucket_values(first_, first_ + placed + 1);
-        PlacingThenCounting<Word, Level> set(words_, range, shift_, counts, heavy_values.lo, level.shift(), window,
-                                             uint64_t{mixed_share} * elements > heavy);
-        scan_range(run_, range, elements + heavy, set);
+        PlacingThenCounting<Word, Level> set(words_, range, shift_, counts, level_values.lo, level.shift(), window,
+                                             uint64_t{mixed_share} * elements > level_count);
+        scan_range(run_, range, elements + level_count, set);
         if (placed_hold_equal_pair(placed, entries, elements)) return false;
         words_.move_to_front(placed, kept);
         std::memmove(words_.from(kept).storage(), counts.storage(), sizeof(Level) * window);

@@ -125,8 +125,8 @@ constexpr uint32_t mixed_share = 8;
 // again, where they hold more than 1 / kept_share of the room in elements.
 constexpr uint32_t kept_share = 8;
 
-// A heavy sub-bucket too wide for a bitmap that leaves 1 / window_share of the room is split into
-// sub-buckets of its own.
+// A heavy or broad sub-bucket too wide for a bitmap that leaves 1 / window_share of the room is
+// split into sub-buckets of its own.
 constexpr uint32_t window_share = 4;
 
 // A run whose values span at most this many times as many values as it has elements is checked as
@@ -165,5 +165,11 @@ static_assert(room_words<std::uint32_t> >= 16, "a range has room for a few sub-b
 static_assert(scratch_bytes < 1024 || (uint32_t{1} << widest_shift<std::uint16_t>) / 16 <=
                                           room_words<std::uint16_t> - room_words<std::uint16_t> / window_share,
               "a sub-bucket of 16-bit entries fits three quarters of the room as a bitmap");
+// So does one in the level of a heavy or broad sub-bucket of 32-bit words, in 16-bit words after up
+// to a quarter of the room of kept counts: levels in the shipped scratch go one deep.
+constexpr uint32_t least_level_room = 2 * (room_words<std::uint32_t> - room_words<std::uint32_t> / window_share);
+static_assert(scratch_bytes < 1024 || (uint32_t{1} << widest_shift<std::uint16_t>) / 16 <=
+                                          least_level_room - least_level_room / window_share,
+              "a sub-bucket of 16-bit entries fits three quarters of a level's room as a bitmap");
 
 }  // namespace

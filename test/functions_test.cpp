@@ -578,8 +578,8 @@ TEST(Functions, Attacks)
 
 // The attacks at a length that takes 32-bit words, where a sub-bucket of more than half the room
 // that stops a range becomes a level of its own, counted in that range's scan: an equal pair in
-// each sixteenth of their values in turn, so that the ranges placed beside such levels, the levels
-// and the sub-buckets parted in place each hold one.
+// each sixteenth of their values in turn, so that ranges placed beside such levels, the levels and
+// sub-buckets parted in place all meet some.
 TEST(Functions, AttacksInThirtyTwoBitWords)
 {
     const std::size_t length = std::min<std::size_t>(longest_run, first_length_with_16_bit_words() / 2);

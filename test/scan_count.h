@@ -63,9 +63,11 @@ inline std::uint64_t most_scans(std::uint64_t m)
     const uint64_t room = sixteen ? room_words<std::uint16_t> : room_words<std::uint32_t>;
     const uint64_t level_sub_buckets = sixteen ? std::max(sub_buckets, wide_sub_buckets) : sub_buckets;
     const uint64_t top = most_level_scans(level_sub_buckets, m, room);
-    // A heavy or crowded sub-bucket too wide for a bitmap beside a quarter of the room, which holds
+    // A heavy or broad sub-bucket too wide for a bitmap beside a quarter of the room, which holds
     // more than half the room, becomes a level of its own in what the kept counts leave, at least
-    // three quarters of the room, in words no wider; such a level's own heavy ones may again.
+    // three quarters of the room, in words no wider. Such a level's own may again only in the tiny
+    // scratch, in rooms of three quarters of their parents': the doubled count covers them there
+    // as the counting tests measure, not as argued.
     const int shift =
         shift_for(0xFFFF'FFFFU, count, sixteen ? widest_shift<std::uint16_t> : widest_shift<std::uint32_t>);
     const uint64_t bitmap_words = (uint64_t{1} << shift) / (sixteen ? 16 : 32) + 1;
