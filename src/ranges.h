@@ -354,8 +354,7 @@ template <typename Word>
 // each part is checked on the bits below: a crowded sub-bucket costs two passes over its entries
 // for each digit at most, never a sort. Digits of 8 bits part a crowded sub-bucket of a few
 // thousand entries in one level; the parts' ends in 16-bit words keep the four levels of 32-bit
-// entries within about 2 KiB of stack. Entries that
-// differ in no bit are equal, as n > 2^0 says.
+// entries within about 2 KiB of stack. Entries that differ in no bit are equal, as n > 2^0 says.
 template <typename Scan, typename Word>
 bool entries_hold_equal_pair(Words<Word> entries, uint32_t n, int bits)
 {

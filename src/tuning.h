@@ -161,13 +161,11 @@ static_assert(room_words<std::uint16_t> == 8'160 && room_words<std::uint32_t> ==
 #endif
 static_assert(room_words<std::uint32_t> >= 16, "a range has room for a few sub-buckets");
 // A heavy sub-bucket of 16-bit entries always goes as a bitmap beside a window of a quarter of the
-// room.
-static_assert(scratch_bytes < 1024 || (uint32_t{1} << widest_shift<std::uint16_t>) / 16 <=
-                                          room_words<std::uint16_t> - room_words<std::uint16_t> / window_share,
-              "a sub-bucket of 16-bit entries fits three quarters of the room as a bitmap");
-// So does one in the level of a heavy or broad sub-bucket of 32-bit words, in 16-bit words after up
-// to a quarter of the room of kept counts: levels in the shipped scratch go one deep.
+// room, in the run's 16-bit words and in the level of a heavy or broad sub-bucket of 32-bit words,
+// which takes 16-bit words after up to a quarter of the room of kept counts, the smaller room: so
+// levels in the shipped scratch go one deep.
 constexpr uint32_t least_level_room = 2 * (room_words<std::uint32_t> - room_words<std::uint32_t> / window_share);
+static_assert(least_level_room <= room_words<std::uint16_t>, "a level's room is the smaller");
 static_assert(scratch_bytes < 1024 || (uint32_t{1} << widest_shift<std::uint16_t>) / 16 <=
                                           least_level_room - least_level_room / window_share,
               "a sub-bucket of 16-bit entries fits three quarters of a level's room as a bitmap");
