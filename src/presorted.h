@@ -59,6 +59,27 @@ int32_t stretch_end(const int32_t* b, int32_t i, int32_t m, Before before)
     return i;
 }
 
+// Whether the run surely has more than most stretches, judged from the turns among its first
+// elements, without a branch for each: where an element and its two neighbours neither strictly
+// rise nor strictly fall. A turn can only be a stretch's first or last element, so more than
+// 2 * most turns take more than most stretches; where two of those elements are equal neighbours,
+// at which the search stops first, it is left to the search. Random order turns at two elements in
+// three, so 4 * most of them hold enough turns, where finding its stretches one by one costs a
+// mispredicted branch at nearly every end.
+bool surely_more_stretches(const int32_t* b, int32_t m, uint32_t most)
+{
+    const int32_t prefix = std::min(m, static_cast<int32_t>(4 * most + 2));
+    uint32_t turns = 0;
+    uint32_t equal_neighbours = 0;
+    for (int32_t j = 1; j + 1 < prefix; ++j) {
+        const uint32_t rises_on = (b[j - 1] < b[j] ? 1U : 0U) & (b[j] < b[j + 1] ? 1U : 0U);
+        const uint32_t falls_on = (b[j - 1] > b[j] ? 1U : 0U) & (b[j] > b[j + 1] ? 1U : 0U);
+        turns += 1U - (rises_on | falls_on);
+        equal_neighbours |= b[j - 1] == b[j] ? 1U : 0U;
+    }
+    return turns > 2 * most && equal_neighbours == 0;
+}
+
 // The stretches of a run, each as long as its direction holds. Fewer than two elements are one
 // stretch; an equal pair of neighbours ends the search.
 class Stretches {
@@ -70,6 +91,7 @@ public:
         const auto rising = [](int32_t x, int32_t y) { return x < y; };
         const auto falling = [](int32_t x, int32_t y) { return x > y; };
         const uint32_t most = std::min(most_stretches, static_cast<uint32_t>(m) / shortest_mean_stretch);
+        if (surely_more_stretches(b, m, most)) return false;
         int32_t i = 0;
         while (i < m) {
             if (count_ == most) return false;

@@ -104,6 +104,58 @@ TEST(Scans, EveryInputWithinTheBound)
     }
 }
 
+// The most stretches that are merged, and where the search for them stops: a run of two-element
+// stretches turns at nearly every element, as random order does, and its stretches must still be
+// merged up to the most allowed, in the one pass that finds them; one stretch more, and the run is
+// checked by its values. Random order with two equal neighbours soon after the front stops the
+// search for stretches at them, before any scan.
+struct StretchRow {
+    const char* name;
+    std::vector<std::int32_t> run;
+    bool distinct;
+    bool merged;  // one scan, the pass that found the stretches; else checked by values
+};
+
+// As many falling pairs as asked, each above the one before, then one rising stretch below them
+// all up to length: the merge takes the rising stretch in one step, then a pair a step.
+std::vector<std::int32_t> falling_pairs_over_rising(std::size_t pairs, std::size_t length)
+{
+    const auto rising = static_cast<std::int32_t>(length - 2 * pairs);
+    std::vector<std::int32_t> run;
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(pairs); ++k) {
+        run.push_back(rising + 2 * k + 1);
+        run.push_back(rising + 2 * k);
+    }
+    for (std::int32_t value = 0; value < rising; ++value) run.push_back(value);
+    return run;
+}
+
+TEST(Scans, StretchesAtTheMergesLimit)
+{
+    const std::size_t length = std::size_t{32} * most_stretches;
+    const std::size_t most = std::min<std::size_t>(most_stretches, length / shortest_mean_stretch);
+    std::vector<std::int32_t> equal_neighbours = runs::sparse_run(length, 30);
+    equal_neighbours[front_pairs + 4] = equal_neighbours[front_pairs + 3];
+    const StretchRow rows[] = {
+        {"the most stretches, all but one falling pairs", falling_pairs_over_rising(most - 1, length), true, true},
+        {"one stretch more", falling_pairs_over_rising(most, length), true, false},
+        {"random order", runs::sparse_run(length, 31), true, false},
+        {"random order, two equal neighbours after the front", equal_neighbours, false, false},
+    };
+    for (const StretchRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(row.run.size()) + " elements, " +
+                     std::to_string(most) + " stretches at most");
+        start_counting_scans();
+        EXPECT_EQ(erinevad(row.run.data(), static_cast<std::int32_t>(row.run.size())), row.distinct);
+        if (row.merged)
+            EXPECT_EQ(erinevad_scans(), 1U);
+        else if (row.distinct)
+            EXPECT_GT(erinevad_scans(), 1U);
+        else
+            EXPECT_EQ(erinevad_scans(), 0U);
+    }
+}
+
 // A run of counts drawn at random: sub-buckets of the sub-buckets that its length and span take,
 // each holding the next of a few shares of the room, over a span of 2^span_bits values, in one of
 // the orders that matter.
