@@ -179,7 +179,9 @@ uint32_t span_of_sub_buckets(uint32_t span, int shift, uint64_t first, uint64_t 
 // goes, and the window's counts follow at counts. Each batch is parted into the range's elements
 // and the window's (Scan::split), and each part goes through a loop without a branch: one adds to
 // the window's counts, the other writes each entry where its sub-bucket's next one goes and moves
-// that on.
+// that on. The parts of a batch wait for the next batch, or for finish: vector code writes them
+// as whole vectors that overlap, which a CPU may not forward to the loads that follow at once, and
+// those then wait for the stores to reach the cache; a batch later they have.
 template <typename Scan, typename Word>
 class Placing {
 public:
@@ -191,17 +193,20 @@ public:
 
     bool insert(const int32_t* x, uint32_t n)
     {
-        const Words<Word> words = words_;
-        const Words<Word> counts = counts_;
-        const int shift = shift_;
-        // The batch parted into the range's offsets and the window's sub-buckets, then each part
-        // in a loop of its own.
-        uint32_t into_range[batch_room + parts_slack];
-        uint32_t into_window[batch_room + parts_slack];
-        const auto [to_place, to_count] = Scan::split(x, n, {lo_, shift, placed_, window_}, {into_range, into_window});
-        count_each(counts, into_window, to_count);
-        place_each(words, shift, into_range, to_place);
+        finish();  // the batch before
+        const Split split = Scan::split(x, n, {lo_, shift_, placed_, window_}, {into_range_, into_window_});
+        to_place_ = split.to_place;
+        to_count_ = split.to_count;
         return false;
+    }
+
+    // Counts and places the last batch's parts; the scan's caller calls it once the scan is done.
+    void finish()
+    {
+        count_each(counts_, into_window_, to_count_);
+        place_each(words_, shift_, into_range_, to_place_);
+        to_place_ = 0;
+        to_count_ = 0;
     }
 
 private:
@@ -211,6 +216,10 @@ private:
     int shift_;
     uint32_t placed_;
     uint32_t window_;
+    uint32_t into_range_[batch_room + parts_slack];
+    uint32_t into_window_[batch_room + parts_slack];
+    uint32_t to_place_ = 0;
+    uint32_t to_count_ = 0;
 };
 
 // A heavy sub-bucket's scan: its elements as a bitmap in the first bitmap_words words, and the
@@ -600,6 +609,17 @@ private:
         return false;
     }
 
+    // The scan that places the first placed sub-buckets and counts the window after them. Out of
+    // line, so that the parts that Placing holds are gone from the stack before the entries are
+    // compared.
+    [[gnu::noinline]] void place_and_count(uint32_t placed, uint32_t window, uint32_t expected)
+    {
+        const Range range = sub_bucket_values(first_, first_ + placed + window);
+        Placing<Scan, Word> set(words_, range, shift_, placed, words_.from(placed), window);
+        scan_range(run_, range, expected, set);
+        set.finish();
+    }
+
     // The range of the first placed sub-buckets, which hold elements elements, placed by counting
     // sort, with the counts after it kept or the window after it counted; then each sub-bucket's
     // entries compared.
@@ -623,9 +643,7 @@ private:
             words_.set(r, static_cast<Word>(at));
             at += n;
         }
-        const Range range = sub_bucket_values(first_, first_ + placed + window);
-        Placing<Scan, Word> set(words_, range, shift_, placed, words_.from(placed), window);
-        scan_range(run_, range, elements + window * spread_per_sub_bucket, set);
+        place_and_count(placed, window, elements + window * spread_per_sub_bucket);
         if (placed_hold_equal_pair(placed, entries, elements)) return false;
         words_.move_to_front(placed, kept + window);
         first_ += placed;
