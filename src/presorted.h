@@ -62,10 +62,10 @@ int32_t stretch_end(const int32_t* b, int32_t i, int32_t m, Before before)
 // Whether the run surely has more than most stretches, judged from the turns among its first
 // elements, without a branch for each: where an element and its two neighbours neither strictly
 // rise nor strictly fall. A turn can only be a stretch's first or last element, so more than
-// 2 * most turns take more than most stretches; where two of those elements are equal neighbours,
-// at which the search stops first, it is left to the search. Random order turns at two elements in
-// three, so 4 * most of them hold enough turns, where finding its stretches one by one costs a
-// mispredicted branch at nearly every end.
+// 2 * most turns take more than most stretches. Where any two of those elements are equal
+// neighbours, the search might stop at them first, and the run is left to it. Random order turns
+// at two elements in three, so 4 * most of them hold enough turns, where finding its stretches one
+// by one costs a mispredicted branch at nearly every end.
 bool surely_more_stretches(const int32_t* b, int32_t m, uint32_t most)
 {
     const int32_t prefix = std::min(m, static_cast<int32_t>(4 * most + 2));

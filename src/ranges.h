@@ -185,6 +185,8 @@ uint32_t span_of_sub_buckets(uint32_t span, int shift, uint64_t first, uint64_t 
 template <typename Scan, typename Word>
 class Placing {
 public:
+    // The parts are written by each batch's split before anything reads them.
+    // cppcheck-suppress uninitMemberVar
     Placing(Words<Word> words, Range range, int shift, uint32_t placed, Words<Word> counts, uint32_t window)
         : words_(words), counts_(counts), lo_(range.lo), shift_(shift), placed_(placed), window_(window)
     {
@@ -258,8 +260,9 @@ private:
 };
 
 // The scan of a range followed by a heavy or broad sub-bucket that becomes a level of its own:
-// the range's elements placed as Placing places them, and the sub-bucket's counted by the level's
-// sub-buckets, of 2^level_shift values from level_lo, in the first window of them.
+// the range's elements placed into its sub-buckets as Placing places them, though at once and
+// parted element by element, and the sub-bucket's counted by the level's sub-buckets, of
+// 2^level_shift values from level_lo, in the first window of them.
 template <typename Word, typename Level>
 class PlacingThenCounting {
 public:
@@ -612,6 +615,7 @@ private:
     // The scan that places the first placed sub-buckets and counts the window after them. Out of
     // line, so that the parts that Placing holds are gone from the stack before the entries are
     // compared.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): sub-buckets placed, counted, and elements
     [[gnu::noinline]] void place_and_count(uint32_t placed, uint32_t window, uint32_t expected)
     {
         const Range range = sub_bucket_values(first_, first_ + placed + window);

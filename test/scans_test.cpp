@@ -116,8 +116,9 @@ struct StretchRow {
     bool merged;  // one scan, the pass that found the stretches; else checked by values
 };
 
-// As many falling pairs as asked, each above the one before, then one rising stretch below them
-// all up to length: the merge takes the rising stretch in one step, then a pair a step.
+// As many falling pairs as asked, each above the one before, then rising values below them all up
+// to length: a stretch for each pair (the last one falls on to the first rising value, 0) and one
+// rising stretch. The merge takes the rising stretch in one step, then a pair a step.
 std::vector<std::int32_t> falling_pairs_over_rising(std::size_t pairs, std::size_t length)
 {
     const auto rising = static_cast<std::int32_t>(length - 2 * pairs);
