@@ -254,45 +254,31 @@ struct avx2_scan {
         return {split.to_place + rest.to_place, split.to_count + rest.to_count};
     }
 
-    // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
-    // each d, sixteen or eight of them at a time; the loads reach up to 31 words past the last.
-    [[gnu::target("avx2")]] static bool has_equal_pair(Words<uint16_t> e, uint32_t n)
+    // Whether two of 2 <= n <= 32 entries from e are equal. A 32-bit entry lies below 2^31, since
+    // the shift is at most 31, and a 16-bit one is widened to 32 bits, so the lanes past the last
+    // take values from 2^31 up, each its own: then every vector is compared within itself and with
+    // each later one, in as many compares whatever the entries. Two vectors take up to sixteen
+    // entries, the sub-buckets' usual fill; four take the rest, whose compares cost four times as
+    // many, so the one branch is on that. The loads reach up to 31 words past the last.
+    template <typename Word>
+    [[gnu::target("avx2")]] static bool has_equal_pair(Words<Word> e, uint32_t n)
     {
-        const __m256i first = load(e.address(0));
-        uint64_t equal = 0;
-        if (n <= 16) {
-            for (uint32_t d = 1; d < n; ++d) {
-                // Two bits a lane, for the lanes i with i + d < n.
-                const auto lanes =
-                    static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e.address(d)))));
-                equal |= lanes & ((uint64_t{1} << (2 * (n - d))) - 1);
-            }
-            return equal != 0;
-        }
-        const __m256i second = load(e.address(16));
-        for (uint32_t d = 1; d < n; ++d) {
-            const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(first, load(e.address(d)))));
-            const auto high =
-                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(second, load(e.address(16 + d)))));
-            equal |= (low | uint64_t{high} << 32) & ((uint64_t{1} << (2 * (n - d))) - 1);
-        }
-        return equal != 0;
-    }
-
-    // Whether two of n <= 32 entries from e are equal. An entry is below 2^31, since the shift is
-    // at most 31, so the lanes past the last take values from 2^31 up, each its own: then every
-    // vector is compared within itself and with each later one, in as many compares whatever the
-    // entries, with no branch on them. The loads reach up to 31 words past the last.
-    [[gnu::target("avx2")]] static bool has_equal_pair(Words<uint32_t> e, uint32_t n)
-    {
-        if (n <= 8) return equal_pair_in<1>(e, n);
         if (n <= 16) return equal_pair_in<2>(e, n);
-        if (n <= 24) return equal_pair_in<3>(e, n);
         return equal_pair_in<4>(e, n);
     }
 
-    template <uint32_t vectors>
-    [[gnu::target("avx2"), ARRAY_REPORT_HELPER]] static bool equal_pair_in(Words<uint32_t> e, uint32_t n)
+    // The eight entries from the k-th eighth on, as 32-bit lanes.
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i eight_entries(Words<uint16_t> e, uint32_t k)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(static_cast<const __m128i*>(e.address(8 * k))));
+    }
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i eight_entries(Words<uint32_t> e, uint32_t k)
+    {
+        return load(e.address(8 * k));
+    }
+
+    template <uint32_t vectors, typename Word>
+    [[gnu::target("avx2"), ARRAY_REPORT_HELPER]] static bool equal_pair_in(Words<Word> e, uint32_t n)
     {
         const __m256i last = _mm256_set1_epi32(static_cast<int32_t>(n - 1));
         const __m256i first_lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -300,8 +286,7 @@ struct avx2_scan {
         for (uint32_t k = 0; k < vectors; ++k) {
             const __m256i lane = _mm256_add_epi32(first_lanes, _mm256_set1_epi32(static_cast<int32_t>(8 * k)));
             const __m256i past = _mm256_cmpgt_epi32(lane, last);
-            v[k] =
-                _mm256_blendv_epi8(load(e.address(8 * k)), _mm256_or_si256(lane, _mm256_set1_epi32(INT32_MIN)), past);
+            v[k] = _mm256_blendv_epi8(eight_entries(e, k), _mm256_or_si256(lane, _mm256_set1_epi32(INT32_MIN)), past);
         }
         __m256i equal = equal_lanes(v[0]);
         for (uint32_t k = 1; k < vectors; ++k) equal = _mm256_or_si256(equal, equal_lanes(v[k]));
