@@ -19,7 +19,6 @@ using std::max_element;
 using std::min_element;
 using std::uint16_t;
 using std::uint32_t;
-using std::uint64_t;
 
 // The eight values from tail_lanes + k select the last k lanes of a vector of eight, and the four
 // from tail_lanes + 4 + k the last k of a vector of four.
@@ -134,44 +133,56 @@ struct sse2_scan {
         return split_one_by_one(x, n, parts, into);
     }
 
-    // Whether two of n <= 32 entries from e are equal: each entry against the one d places on, for
-    // each d, a vector of them at a time, as many vectors as they fill; the loads reach up to 31
-    // words past the last.
-    static bool has_equal_pair(Words<uint16_t> e, uint32_t n)
+    // Whether two of 2 <= n <= 32 entries from e are equal. A 32-bit entry lies below 2^31 and a
+    // 16-bit one is widened to 32 bits, so the lanes past the last take values from 2^31 up, each
+    // its own: then every vector of four is compared within itself and with each later one, in as
+    // many compares whatever the entries. The vectors, two to eight, go by the count in steps that
+    // a sub-bucket's usual fill rarely crosses: a loop over the count mispredicted at its end. The
+    // loads reach up to 31 words past the last.
+    template <typename Word>
+    static bool has_equal_pair(Words<Word> e, uint32_t n)
     {
-        const auto load = [e](uint32_t k) { return _mm_loadu_si128(static_cast<const __m128i*>(e.address(k))); };
-        const uint32_t vectors = (n + 7) / 8;
-        __m128i v[4];
-        for (uint32_t j = 0; j < vectors; ++j) v[j] = load(8 * j);
-        uint64_t equal = 0;
-        for (uint32_t d = 1; d < n; ++d) {
-            uint64_t lanes = 0;
-            for (uint32_t j = 0; j < vectors; ++j)
-                lanes |= static_cast<uint64_t>(
-                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v[j], load(8 * j + d)))))
-                         << (16 * j);
-            // Two bits a lane, for the lanes i with i + d < n.
-            equal |= lanes & ((uint64_t{1} << (2 * (n - d))) - 1);
-        }
-        return equal != 0;
+        if (n <= 8) return equal_pair_in<2>(e, n);
+        if (n <= 16) return equal_pair_in<4>(e, n);
+        if (n <= 24) return equal_pair_in<6>(e, n);
+        return equal_pair_in<8>(e, n);
     }
 
-    static bool has_equal_pair(Words<uint32_t> e, uint32_t n)
+    // The four entries from the k-th fourth on, as 32-bit lanes.
+    static __m128i four_entries(Words<uint16_t> e, uint32_t k)
     {
-        const auto load = [e](uint32_t k) { return _mm_loadu_si128(static_cast<const __m128i*>(e.address(k))); };
-        const uint32_t vectors = (n + 3) / 4;
-        __m128i v[8];
-        for (uint32_t j = 0; j < vectors; ++j) v[j] = load(4 * j);
-        uint64_t equal = 0;
-        for (uint32_t d = 1; d < n; ++d) {
-            uint32_t lanes = 0;
-            for (uint32_t j = 0; j < vectors; ++j)
-                lanes |=
-                    static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v[j], load(4 * j + d)))))
-                    << (4 * j);
-            equal |= lanes & ((uint64_t{1} << (n - d)) - 1);
+        const __m128i eight = _mm_loadu_si128(static_cast<const __m128i*>(e.address(8 * (k / 2))));
+        return k % 2 == 0 ? _mm_unpacklo_epi16(eight, _mm_setzero_si128())
+                          : _mm_unpackhi_epi16(eight, _mm_setzero_si128());
+    }
+    static __m128i four_entries(Words<uint32_t> e, uint32_t k)
+    {
+        return _mm_loadu_si128(static_cast<const __m128i*>(e.address(4 * k)));
+    }
+
+    template <uint32_t vectors, typename Word>
+    static bool equal_pair_in(Words<Word> e, uint32_t n)
+    {
+        const __m128i last = _mm_set1_epi32(static_cast<int32_t>(n - 1));
+        __m128i v[vectors];
+        for (uint32_t k = 0; k < vectors; ++k) {
+            const __m128i lane = _mm_add_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int32_t>(4 * k)));
+            const __m128i past = _mm_cmpgt_epi32(lane, last);
+            v[k] = _mm_or_si128(_mm_andnot_si128(past, four_entries(e, k)),
+                                _mm_and_si128(past, _mm_or_si128(lane, _mm_set1_epi32(INT32_MIN))));
         }
-        return equal != 0;
+        __m128i equal = _mm_setzero_si128();
+        for (uint32_t k = 0; k < vectors; ++k) {
+            equal = _mm_or_si128(equal, _mm_cmpeq_epi32(v[k], _mm_shuffle_epi32(v[k], _MM_SHUFFLE(0, 3, 2, 1))));
+            equal = _mm_or_si128(equal, _mm_cmpeq_epi32(v[k], _mm_shuffle_epi32(v[k], _MM_SHUFFLE(1, 0, 3, 2))));
+            for (uint32_t j = k + 1; j < vectors; ++j) {
+                equal = _mm_or_si128(equal, _mm_cmpeq_epi32(v[k], v[j]));
+                equal = _mm_or_si128(equal, _mm_cmpeq_epi32(v[k], _mm_shuffle_epi32(v[j], _MM_SHUFFLE(0, 3, 2, 1))));
+                equal = _mm_or_si128(equal, _mm_cmpeq_epi32(v[k], _mm_shuffle_epi32(v[j], _MM_SHUFFLE(1, 0, 3, 2))));
+                equal = _mm_or_si128(equal, _mm_cmpeq_epi32(v[k], _mm_shuffle_epi32(v[j], _MM_SHUFFLE(2, 1, 0, 3))));
+            }
+        }
+        return _mm_movemask_epi8(equal) != 0;
     }
 
     static Extremes extremes(const int32_t* b, int32_t m)
