@@ -16,7 +16,6 @@ namespace {
 using std::int32_t;
 using std::uint16_t;
 using std::uint32_t;
-using std::uint64_t;
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i load8(const int32_t* p)
 {
@@ -258,8 +257,10 @@ struct avx2_scan {
     // the shift is at most 31, and a 16-bit one is widened to 32 bits, so the lanes past the last
     // take values from 2^31 up, each its own: then every vector is compared within itself and with
     // each later one, in as many compares whatever the entries. Two vectors take up to sixteen
-    // entries, the sub-buckets' usual fill; four take the rest, whose compares cost four times as
-    // many, so the one branch is on that. The loads reach up to 31 words past the last.
+    // entries and four the rest, at four times the compares: a branch on the count, which
+    // mispredicts where sub-buckets hold about sixteen, but costs less there too than four vectors
+    // for every count, and much less than a loop over the count. The loads stay within the 31
+    // words past the last that the scratch leaves them.
     template <typename Word>
     [[gnu::target("avx2")]] static bool has_equal_pair(Words<Word> e, uint32_t n)
     {

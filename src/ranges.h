@@ -197,7 +197,8 @@ public:
     {
         finish();  // the batch before
         const Parts parts{lo_, shift_, placed_, window_};
-        // A full batch, as all but a scan's last are, is parted in loops of a known count.
+        // A full batch, as all but the last of a scan over the run are, is parted in loops of a
+        // known count.
         const Split split = n == scan_batch ? Scan::split(x, scan_batch, parts, {into_range_, into_window_})
                                             : Scan::split(x, n, parts, {into_range_, into_window_});
         to_place_ = split.to_place;

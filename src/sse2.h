@@ -136,9 +136,10 @@ struct sse2_scan {
     // Whether two of 2 <= n <= 32 entries from e are equal. A 32-bit entry lies below 2^31 and a
     // 16-bit one is widened to 32 bits, so the lanes past the last take values from 2^31 up, each
     // its own: then every vector of four is compared within itself and with each later one, in as
-    // many compares whatever the entries. The vectors, two to eight, go by the count in steps that
-    // a sub-bucket's usual fill rarely crosses: a loop over the count mispredicted at its end. The
-    // loads reach up to 31 words past the last.
+    // many compares whatever the entries. The vectors, two to eight, go by the count: a few
+    // branches that each take about half their cases only at one fill, where a loop over the count
+    // mispredicted at its end at every fill. The loads stay within the 31 words past the last that
+    // the scratch leaves them.
     template <typename Word>
     static bool has_equal_pair(Words<Word> e, uint32_t n)
     {
