@@ -196,11 +196,7 @@ public:
     bool insert(const int32_t* x, uint32_t n)
     {
         finish();  // the batch before
-        const Parts parts{lo_, shift_, placed_, window_};
-        // A full batch, as all but the last of a scan over the run are, is parted in loops of a
-        // known count.
-        const Split split = n == scan_batch ? Scan::split(x, scan_batch, parts, {into_range_, into_window_})
-                                            : Scan::split(x, n, parts, {into_range_, into_window_});
+        const Split split = Scan::split(x, n, {lo_, shift_, placed_, window_}, {into_range_, into_window_});
         to_place_ = split.to_place;
         to_count_ = split.to_count;
         return false;

@@ -157,18 +157,15 @@ Split split_one_by_one(const int32_t* x, uint32_t n, Parts parts, PartsInto into
 struct Batch {
     int32_t x[batch_room];
 
-    // Hands the first scan_batch elements to set once there are as many, and moves those after
-    // them, fewer than a group of the scan's, to the front; returns true when set has the answer.
-    // Every batch but a scan's last is as long, so that the loops over it end where foreseen.
-    template <int32_t group, typename Set>
+    // Hands the batch to set once it is full; returns true when set has the answer.
+    template <typename Set>
     bool hand_over_full(uint32_t& n, Set& set)
     {
         if (n < scan_batch) return false;
-        count_handed_over(scan_batch);
-        if (set.insert(x, scan_batch)) return true;
-        n -= scan_batch;
-        std::memcpy(x, x + scan_batch, sizeof(int32_t) * group);
-        return false;
+        const uint32_t full = n;
+        n = 0;
+        count_handed_over(full);
+        return set.insert(x, full);
     }
 
     // Keeps those in range of the last few elements, then hands over what waits.
@@ -204,7 +201,7 @@ bool scan_groups(const int32_t* b, int32_t m, Range range, uint32_t expected, Se
     if (expected > static_cast<uint32_t>(m) / Pieces::dense_share) {
         for (; m - i >= group; i += group) {
             n += Pieces::pack(batch.x + n, b + i, lanes);
-            if (batch.hand_over_full<group>(n, set)) return true;
+            if (batch.hand_over_full(n, set)) return true;
         }
         return batch.finish(b + i, m - i, range, n, set);
     }
@@ -218,7 +215,7 @@ bool scan_groups(const int32_t* b, int32_t m, Range range, uint32_t expected, Se
         }
         for (int32_t g = 0; g < held; ++g) {
             n += Pieces::keep(batch.x + n, b + noted[g], lanes);
-            if (batch.hand_over_full<group>(n, set)) return true;
+            if (batch.hand_over_full(n, set)) return true;
         }
     }
     return batch.finish(b + i, m - i, range, n, set);
