@@ -30,7 +30,8 @@ using namespace std;
 //
 //   function   length     x86-64 with AVX-512     x86 with AVX2           x86, SSE2 alone         other targets
 //   summa      < 16       short_fold              short_fold              short_fold              short_fold
-//              >= 16      avx2_fold               avx2_fold               sse2_sum                portable_fold
+//              16 - 31    sse2_sum_16_to_31       sse2_sum_16_to_31       sse2_sum_16_to_31       portable_fold
+//              >= 32      avx2_fold               avx2_fold               sse2_sum                portable_fold
 //   korrutis   < 16       short_fold              short_fold              short_fold              short_fold
 //              >= 16      avx2_fold               avx2_fold               sse2_product            portable_fold
 //   erinevad   < 16       sse2_distinct           sse2_distinct           sse2_distinct           plain_distinct
@@ -47,6 +48,7 @@ static uint32_t wrapped_sum(const int32_t* a, int32_t n)
 {
     if (n < short_run) return short_fold(a, n, add, 0);
 #ifdef ARRAY_REPORT_VECTORS
+    if (n < wide_sum_from) return sse2_sum_16_to_31(a, n);
     if (avx2_usable()) return avx2_fold<avx2_add>(a, n);
     return sse2_sum(a, n);
 #else

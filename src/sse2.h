@@ -68,6 +68,43 @@ __m128i sse2_tail(const int32_t* a, int32_t n, __m128i fill)
     return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
 }
 
+// For 16 <= n < 32, where a loop's set-up and a fold of four accumulators cost as much as the adds:
+// four vectors, up to three more and up to three elements, chosen by the count alone. The last
+// n % 4 elements are added one by one, with no mask to load.
+[[gnu::noinline]] uint32_t sse2_sum_16_to_31(const int32_t* a, int32_t n)
+{
+    static_assert(short_run == 16 && wide_sum_from == 32, "the lengths that this sum covers");
+    using lanes = uint32_t __attribute__((vector_size(16)));
+    const auto load = [a](int32_t i) { return reinterpret_cast<lanes>(load4(a + i)); };
+    lanes s0 = load(0) + load(8);
+    lanes s1 = load(4) + load(12);
+    uint32_t rest = 0;
+    if (n > 16) {
+        if (n >= 24) {
+            s0 += load(16);
+            s1 += load(20);
+        }
+        if (n % 8 >= 4) s0 += load(n - n % 8);
+        switch (n % 4) {
+        case 3:
+            rest += static_cast<uint32_t>(a[n - 3]);
+            [[fallthrough]];
+        case 2:
+            rest += static_cast<uint32_t>(a[n - 2]);
+            [[fallthrough]];
+        case 1:
+            rest += static_cast<uint32_t>(a[n - 1]);
+            break;
+        default:
+            break;
+        }
+    }
+    auto s = reinterpret_cast<__m128i>(s0 + s1);
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(s)) + rest;
+}
+
 // For n >= 4. SSE2 has no 32-bit vector multiply, and a compiler's emulation repacks the lanes
 // after every multiply. _mm_mul_epu32 multiplies the even 32-bit lanes into 64 bits whose low half
 // is the product modulo 2^32, so lanes kept in that form, the odd ones shifted down, need no

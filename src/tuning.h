@@ -16,6 +16,9 @@ using std::uint64_t;
 // Runs shorter than this take code of their own: reaching the wide code, setting up its lanes and
 // folding them would cost more than the work.
 constexpr int32_t short_run = 16;
+// From short_run up to this, sums take four SSE2 vectors and a few more chosen by the count: a wide
+// fold's loop, its accumulators and their fold cost as much as the adds there.
+constexpr int32_t wide_sum_from = 32;
 
 // The portable folds keep this many independent lanes, which compilers vectorize.
 constexpr int32_t portable_lanes = 16;
