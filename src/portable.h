@@ -129,14 +129,32 @@ struct portable_scan {
         return split_one_by_one(x, n, parts, into);
     }
 
-    // Whether two of n entries from e are equal: each entry against the one d places on, for each
-    // d, in a loop that compilers vectorize.
+    // Whether two of 2 <= n <= 32 entries from e are equal. A 32-bit entry lies below 2^31 and a
+    // 16-bit one is widened, so the lanes past the last take values from 2^31 up, each its own:
+    // then every lane meets every other in as many compares whatever the entries, in loops of a
+    // fixed count that compilers vectorize. The lanes, 8 to 32, go by the count.
     template <typename Word>
     static bool has_equal_pair(Words<Word> e, uint32_t n)
     {
+        if (n <= 8) return equal_pair_in<8>(e, n);
+        if (n <= 16) return equal_pair_in<16>(e, n);
+        if (n <= 24) return equal_pair_in<24>(e, n);
+        return equal_pair_in<32>(e, n);
+    }
+
+    template <uint32_t lanes, typename Word>
+    static bool equal_pair_in(Words<Word> e, uint32_t n)
+    {
+        // Twice over, so that each lane meets the one d places further round in one straight loop.
+        uint32_t v[2 * lanes];
+        for (uint32_t i = 0; i < lanes; ++i) {
+            const uint32_t entry = e[i];
+            v[i] = i < n ? entry : (i | sign_bit);
+            v[i + lanes] = v[i];
+        }
         uint32_t equal = 0;
-        for (uint32_t d = 1; d < n; ++d)
-            for (uint32_t i = 0; i + d < n; ++i) equal |= e[i] == e[i + d] ? 1U : 0U;
+        for (uint32_t d = 1; d <= lanes / 2; ++d)
+            for (uint32_t i = 0; i < lanes; ++i) equal |= v[i] == v[i + d] ? 1U : 0U;
         return equal != 0;
     }
 
