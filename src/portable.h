@@ -132,7 +132,10 @@ struct portable_scan {
     // Whether two of 2 <= n <= 32 entries from e are equal. A 32-bit entry lies below 2^31 and a
     // 16-bit one is widened, so the lanes past the last take values from 2^31 up, each its own:
     // then every lane meets every other in as many compares whatever the entries, in loops of a
-    // fixed count that compilers vectorize. The lanes, 8 to 32, go by the count.
+    // fixed count, which GCC vectorizes and Clang unrolls; a loop over the count ended where the
+    // CPU mispredicted, at nearly every sub-bucket. The lanes, 8 to 32, go by the count, so that
+    // few entries take few compares: a few branches that each take about half their cases only at
+    // one fill. The reads stay within the 31 words past the last that the scratch leaves.
     template <typename Word>
     static bool has_equal_pair(Words<Word> e, uint32_t n)
     {

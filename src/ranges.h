@@ -598,7 +598,7 @@ private:
     }
 
     // Whether the entries of the first placed sub-buckets, placed from word `entries` on, elements
-    // of them, hold an equal pair. The vector code reads past the last entries: words that hold
+    // of them, hold an equal pair. The pair checks read past the last entries: words that hold
     // nothing of the call's yet, cleared first.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): sub-buckets, a word and elements
     bool placed_hold_equal_pair(uint32_t placed, uint32_t entries, uint32_t elements) const

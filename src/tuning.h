@@ -16,8 +16,9 @@ using std::uint64_t;
 // Runs shorter than this take code of their own: reaching the wide code, setting up its lanes and
 // folding them would cost more than the work.
 constexpr int32_t short_run = 16;
-// From short_run up to this, sums take four SSE2 vectors and a few more chosen by the count: a wide
-// fold's loop, its accumulators and their fold cost as much as the adds there.
+// On x86, from short_run up to this, sums take four SSE2 vectors and a few more chosen by the count
+// (sse2_sum_16_to_31, written for these two lengths): a wide fold's loop, its accumulators and
+// their fold cost as much as the adds there.
 constexpr int32_t wide_sum_from = 32;
 
 // The portable folds keep this many independent lanes, which compilers vectorize.
@@ -103,13 +104,14 @@ constexpr uint32_t batch_room = scan_batch + widest_group;
 constexpr uint32_t parts_slack = 16;
 
 // The scratch as words of one size: 16-bit words where a sub-bucket is at most 2^16 values wide,
-// 32-bit ones for wider sub-buckets. Vector code reads a sub-bucket's entries a whole vector at a
-// time, up to read_past_words words past the last one, so the room that ranges use ends that many
-// words before the scratch does.
+// 32-bit ones for wider sub-buckets. The pair checks read a sub-bucket's entries a whole vector (or
+// a fixed number of lanes) at a time, up to read_past_words words past the last one, so the room
+// that ranges use ends that many words before the scratch does.
 template <typename Word>
 constexpr uint32_t scratch_words = scratch_bytes / sizeof(Word);
 
-// Comparing n <= 32 entries a vector at a time reads at most 31 words past the last.
+// Comparing n <= 32 entries a vector or a fixed number of lanes at a time reads at most 31 words
+// past the last.
 template <typename Word>
 constexpr uint32_t read_past_words = 32;
 

@@ -2,8 +2,8 @@
 // sub-bucket's entries are equal, for 16-bit and 32-bit words, at every count from 2 to 32 (the
 // boundaries between one, two, three and four vectors of every width among them), with an equal
 // pair at every two positions, entries at both ends of what a word holds (where the lanes past the
-// last take marker values), and, in the words that the vector code reads past the last entry,
-// junk: zeros, copies of the entries, and the markers themselves.
+// last take marker values), and, in the words that the check reads past the last entry, junk:
+// zeros, copies of the entries, and the markers themselves.
 #include <gtest/gtest.h>
 
 #include <cstdint>
