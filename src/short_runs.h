@@ -25,6 +25,27 @@ bool plain_distinct(const int32_t* b, int32_t m)
     return true;
 }
 
+// Folds the last n % 4 of n >= 4 elements into s, one by one.
+template <typename Operation>
+uint32_t fold_last_few(const int32_t* a, int32_t n, Operation operation, uint32_t s)
+{
+    const auto element = [a](int32_t i) { return static_cast<uint32_t>(a[i]); };
+    switch (n % 4) {
+    case 3:
+        s = operation(s, element(n - 3));
+        [[fallthrough]];
+    case 2:
+        s = operation(s, element(n - 2));
+        [[fallthrough]];
+    case 1:
+        s = operation(s, element(n - 1));
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
 // For n < 16: the first four, up to two fours more and up to three elements, chosen by the count
 // alone. Without a loop or an index the fold takes few registers: a caller that inlines it saves
 // one at its entry instead of three, on i686, and the longer runs that it hands on no longer pay
@@ -49,20 +70,7 @@ uint32_t short_fold(const int32_t* a, int32_t n, Operation operation, uint32_t i
         s = operation(s, four(4));
         if (n >= 12) s = operation(s, four(8));
     }
-    switch (n % 4) {
-    case 3:
-        s = operation(s, element(n - 3));
-        [[fallthrough]];
-    case 2:
-        s = operation(s, element(n - 2));
-        [[fallthrough]];
-    case 1:
-        s = operation(s, element(n - 1));
-        break;
-    default:
-        break;
-    }
-    return s;
+    return fold_last_few(a, n, operation, s);
 }
 
 }  // namespace

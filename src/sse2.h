@@ -85,19 +85,7 @@ __m128i sse2_tail(const int32_t* a, int32_t n, __m128i fill)
             s1 += load(20);
         }
         if (n % 8 >= 4) s0 += load(n - n % 8);
-        switch (n % 4) {
-        case 3:
-            rest += static_cast<uint32_t>(a[n - 3]);
-            [[fallthrough]];
-        case 2:
-            rest += static_cast<uint32_t>(a[n - 2]);
-            [[fallthrough]];
-        case 1:
-            rest += static_cast<uint32_t>(a[n - 1]);
-            break;
-        default:
-            break;
-        }
+        rest = fold_last_few(a, n, add, 0);
     }
     auto s = reinterpret_cast<__m128i>(s0 + s1);
     s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
