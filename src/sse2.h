@@ -37,18 +37,34 @@ __m128i sse2_tail(const int32_t* a, int32_t n, __m128i fill)
     return _mm_or_si128(_mm_and_si128(keep, load4(a + n - 4)), _mm_andnot_si128(keep, fill));
 }
 
+// Four lanes that the sums add as the compilers' own vectors: GCC 12 copies every accumulator once
+// more per step when they add through _mm_add_epi32, which made sse2_sum slower than the portable
+// loop that GCC vectorizes itself.
+using SumLanes = uint32_t __attribute__((vector_size(16)));
+
+SumLanes load_sum_lanes(const int32_t* p)
+{
+    return reinterpret_cast<SumLanes>(load4(p));
+}
+
+// The sum of the four lanes, modulo 2^32.
+uint32_t sum_of_lanes(SumLanes lanes)
+{
+    auto s = reinterpret_cast<__m128i>(lanes);
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+}
+
 // For n >= 4. This and sse2_product stay out of line, so that short runs do not pay for the frame
-// their vectors need (on i686, a realigned stack). The lanes add as the compilers' own vectors:
-// GCC 12 copies every accumulator once more per step when they add through _mm_add_epi32, which
-// made it slower than the portable loop that GCC vectorizes itself.
+// their vectors need (on i686, a realigned stack).
 [[gnu::noinline]] uint32_t sse2_sum(const int32_t* a, int32_t n)
 {
-    using lanes = uint32_t __attribute__((vector_size(16)));
-    const auto load = [a](int32_t i) { return reinterpret_cast<lanes>(load4(a + i)); };
-    lanes s0 = reinterpret_cast<lanes>(sse2_tail(a, n, _mm_setzero_si128()));
-    lanes s1 = {};
-    lanes s2 = {};
-    lanes s3 = {};
+    const auto load = [a](int32_t i) { return load_sum_lanes(a + i); };
+    SumLanes s0 = reinterpret_cast<SumLanes>(sse2_tail(a, n, _mm_setzero_si128()));
+    SumLanes s1 = {};
+    SumLanes s2 = {};
+    SumLanes s3 = {};
     int32_t i = 0;
     for (; n - i >= 16; i += 16) {
         s0 += load(i);
@@ -62,10 +78,7 @@ __m128i sse2_tail(const int32_t* a, int32_t n, __m128i fill)
         i += 8;
     }
     if (n - i >= 4) s2 += load(i);
-    auto s = reinterpret_cast<__m128i>((s0 + s1) + (s2 + s3));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+    return sum_of_lanes((s0 + s1) + (s2 + s3));
 }
 
 // For 16 <= n < 32, where a loop's set-up and a fold of four accumulators cost as much as the adds:
@@ -74,10 +87,9 @@ __m128i sse2_tail(const int32_t* a, int32_t n, __m128i fill)
 [[gnu::noinline]] uint32_t sse2_sum_16_to_31(const int32_t* a, int32_t n)
 {
     static_assert(short_run == 16 && wide_sum_from == 32, "the lengths that this sum covers");
-    using lanes = uint32_t __attribute__((vector_size(16)));
-    const auto load = [a](int32_t i) { return reinterpret_cast<lanes>(load4(a + i)); };
-    lanes s0 = load(0) + load(8);
-    lanes s1 = load(4) + load(12);
+    const auto load = [a](int32_t i) { return load_sum_lanes(a + i); };
+    SumLanes s0 = load(0) + load(8);
+    SumLanes s1 = load(4) + load(12);
     uint32_t rest = 0;
     if (n > 16) {
         if (n >= 24) {
@@ -87,10 +99,7 @@ __m128i sse2_tail(const int32_t* a, int32_t n, __m128i fill)
         if (n % 8 >= 4) s0 += load(n - n % 8);
         rest = fold_last_few(a, n, add, 0);
     }
-    auto s = reinterpret_cast<__m128i>(s0 + s1);
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(s)) + rest;
+    return sum_of_lanes(s0 + s1) + rest;
 }
 
 // For n >= 4. SSE2 has no 32-bit vector multiply, and a compiler's emulation repacks the lanes
